@@ -236,6 +236,9 @@ QEL_OFFSET_IS(QelRootObjectTable, CreateExecutor, 16 + 16 * 4);
  * subsystems land. */
 typedef struct QelFileSystemServices QelFileSystemServices;
 typedef Result (*QelFacetSlot)(void* self, ...);
+/* A facet slot called through its own function type (declared in the subsystem headers):
+ * QEL_FACET_SLOT(facet, 2, QelToUtf16Fn)(facet, ...). Slot numbers count from Cast = 0. */
+#define QEL_FACET_SLOT(facet, n, FnType) ((FnType)(facet)->table->slots[(n) - 1])
 #define QEL_FILE_SYSTEM_SERVICES_SLOTS 53 /* Cast and slots 1..52 */
 typedef struct QelFileSystemServicesTable {
   QEL_CAST_SLOT(QelFileSystemServices); /* 0 */
@@ -260,6 +263,16 @@ struct QelStringServices {
 };
 #define QEL_STRING_SERVICES_MAX_VERSION 2u
 QEL_SIZE_IS(QelStringServicesTable, 48 * 4);
+
+/* ---------------------------------------------------------------- subsystem interfaces
+ * Each subsystem's interface tables, slot numbers and records live in a header of its own,
+ * part of this one. */
+#include "qel_text.h"
+#include "qel_format.h"
+#include "qel_path.h"
+#include "qel_stream.h"
+#include "qel_regex.h"
+#include "qel_crypto.h"
 
 /* ---------------------------------------------------------------- exported entry points */
 #if defined(__GNUC__)

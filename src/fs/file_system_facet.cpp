@@ -1,19 +1,23 @@
 // The file-system services facet of the root object (interface 3): its table of slots.
+// Each area fills the slots it implements in its own section below; the others answer
+// "not implemented".
 #include "module/facet_slots.h"
 #include "module/root_object.h"
 
 namespace qel {
 
 namespace {
-template <size_t... I>
-constexpr QelFileSystemServicesTable MakeTable(std::index_sequence<I...>) {
-  return {FacetCast<QEL_IID_FILE_SYSTEM_SERVICES, QEL_FILE_SYSTEM_SERVICES_MAX_VERSION,
-                    QelFileSystemServices>,
-          {((void)I, &UnbuiltFacetSlot)...}};
+
+QelFileSystemServicesTable MakeFileSystemServicesTable() {
+  QelFileSystemServicesTable t{};
+  t.Cast = FacetCast<QEL_IID_FILE_SYSTEM_SERVICES, QEL_FILE_SYSTEM_SERVICES_MAX_VERSION,
+                     QelFileSystemServices>;
+  for (QelFacetSlot& s : t.slots) s = &UnbuiltFacetSlot;
+  return t;
 }
+
 }  // namespace
 
-const QelFileSystemServicesTable kFileSystemServicesTable =
-    MakeTable(std::make_index_sequence<QEL_FILE_SYSTEM_SERVICES_SLOTS - 1>());
+const QelFileSystemServicesTable kFileSystemServicesTable = MakeFileSystemServicesTable();
 
 }  // namespace qel
