@@ -1,6 +1,7 @@
 // The string and path services facet of the root object (interface 6): its table of slots.
 // Each subsystem fills the slots it implements in its own section below; the others answer
 // "not implemented".
+#include "format/format_slots.h"
 #include "module/facet_slots.h"
 #include "module/root_object.h"
 
@@ -23,6 +24,22 @@ QelStringServicesTable MakeStringServicesTable() {
   // Character-set conversion (text/), slots 1-6.
 
   // Formatting and number parsing (format/), slots 7-22.
+  set(QEL_SLOT_FORMAT_TO_BUFFER_W, Slot(&FormatToBufferWSlot));
+  set(QEL_SLOT_FORMAT_TO_BUFFER, Slot(&FormatToBufferSlot));
+  set(QEL_SLOT_FORMAT_TO_WRITER_W, Slot(&FormatToWriterWSlot));
+  set(QEL_SLOT_FORMAT_TO_WRITER, Slot(&FormatToWriterSlot));
+  set(QEL_SLOT_PARSE_SIGNED_W, Slot(&ParseSignedWSlot));
+  set(QEL_SLOT_PARSE_SIGNED, Slot(&ParseSignedSlot));
+  set(QEL_SLOT_PARSE_UNSIGNED_W, Slot(&ParseUnsignedWSlot));
+  set(QEL_SLOT_PARSE_UNSIGNED, Slot(&ParseUnsignedSlot));
+  set(QEL_SLOT_PARSE_DOUBLE_W, Slot(&ParseDoubleWSlot));
+  set(QEL_SLOT_PARSE_DOUBLE, Slot(&ParseDoubleSlot));
+  set(QEL_SLOT_FORMAT_SIGNED_W, Slot(&FormatSignedWSlot));
+  set(QEL_SLOT_FORMAT_UNSIGNED_W, Slot(&FormatUnsignedWSlot));
+  set(QEL_SLOT_FORMAT_SIGNED, Slot(&FormatSignedSlot));
+  set(QEL_SLOT_FORMAT_UNSIGNED, Slot(&FormatUnsignedSlot));
+  set(QEL_SLOT_FORMAT_DOUBLE_W, Slot(&FormatDoubleWSlot));
+  set(QEL_SLOT_FORMAT_DOUBLE, Slot(&FormatDoubleSlot));
 
   // Case mapping, comparison and wildcards (text/), slots 23-27.
 
