@@ -13,7 +13,7 @@ namespace qel {
 // 0xE0010002, value untouched). Length 0 gives 0. The loop ends at the first character that
 // is no digit of the base or whose step would pass 2^64 - 1 (tested exactly); then the value
 // so far is stored and, when `stop` is given, it points at that character and the result is
-// 0xE0010002 (0 without `stop`). All characters consumed: 0, and *stop is null.
+// 0xE0010002 (0 without `stop`). All characters consumed (or none given): 0, *stop null.
 template <class Char>
 [[nodiscard]] Result ParseUnsigned(uint64_t* value, const Char* text, uint32_t length,
                                    uint32_t base, const Char** stop);

@@ -84,6 +84,7 @@ Result ParseUnsigned(uint64_t* value, const Char* text, uint32_t length, uint32_
   if (value == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   if (length == 0) {
     *value = 0;
+    if (stop != nullptr) *stop = nullptr;
     return QEL_OK;
   }
   if (text == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
@@ -107,6 +108,7 @@ Result ParseSigned(int64_t* value, const Char* text, uint32_t length, uint32_t b
   if (width != 1 && width != 2 && width != 4 && width != 8) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   if (length == 0) {
     *value = 0;
+    if (stop != nullptr) *stop = nullptr;
     return QEL_OK;
   }
   if (text == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
