@@ -47,7 +47,11 @@ static int RunInfo(QelHost* host, int argc, char** argv) {
   return 0;
 }
 
+int QelRunFormat(QelHost* host, int argc, char** argv); /* cmd_format.c */
+
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
+    {"format", "[--wide] FORMAT ARGS...: format the arguments with the library's engine",
+     QelRunFormat},
     {NULL, NULL, NULL},
 };
