@@ -2,6 +2,7 @@
 // Each subsystem fills the slots it implements in its own section below; the others answer
 // "not implemented".
 #include "fs/path_slots.h"
+#include "fs/unique_name.h"
 #include "module/facet_slots.h"
 #include "module/root_object.h"
 
@@ -46,6 +47,8 @@ QelStringServicesTable MakeStringServicesTable() {
   set(QEL_STRING_SLOT_GET_ROOT_VIEW, Slot(&PathSlotGetRootView));
   set(QEL_STRING_SLOT_GET_DRIVE_ROOT, Slot(&PathSlotGetDriveRoot));
   set(QEL_STRING_SLOT_APPEND_PATH_COMPONENT, Slot(&PathSlotAppendPathComponent));
+  set(QEL_STRING_SLOT_GET_UNIQUE_NAME_LENGTH, Slot(&UniqueNameSlotLength));
+  set(QEL_STRING_SLOT_MAKE_UNIQUE_NAME, Slot(&UniqueNameSlotMake));
   set(QEL_STRING_SLOT_CHANGE_EXTENSION, Slot(&PathSlotChangeExtension));
   set(QEL_STRING_SLOT_COMBINE_PATHS, Slot(&PathSlotCombinePaths));
 

@@ -138,6 +138,16 @@ int main(void) {
   CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_GET_EXTENSION, QelPathToStringFn)(s, &out.record, NULL, 5), QEL_E_INVALID_ARGUMENT);
   CHECK(QEL_FACET_SLOT(s, QEL_STRING_SLOT_IS_ABSOLUTE_PATH, QelPathTestFn)(s, NULL, 0) == 0);
 
+  /* Unique names: always 40 characters, "nvl-" and an identifier; two are never equal. */
+  CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_GET_UNIQUE_NAME_LENGTH, QelGetUniqueNameLengthFn)(s), 40);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_MAKE_UNIQUE_NAME, QelMakeUniqueNameFn)(s, &out.record), 0);
+  CHECK_EQ_HEX(out.record.length, 40);
+  QelChar16 first[40];
+  memcpy(first, out.record.characters, sizeof first);
+  CHECK(first[0] == 'n' && first[1] == 'v' && first[2] == 'l' && first[3] == '-' && first[12] == '-');
+  CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_MAKE_UNIQUE_NAME, QelMakeUniqueNameFn)(s, &out.record), 0);
+  CHECK(out.record.length == 40 && memcmp(first, out.record.characters, sizeof first) != 0);
+
   free(out.record.characters);
   CHECK_EQ_HEX(root->table->Release(root), 0);
   CHECK_EQ_HEX(QelModuleFinish(), QEL_OK);
