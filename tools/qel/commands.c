@@ -47,7 +47,10 @@ static int RunInfo(QelHost* host, int argc, char** argv) {
   return 0;
 }
 
+int QelRunPath(QelHost* host, int argc, char** argv);
+
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
+    {"path", "apply a path rule: parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
     {NULL, NULL, NULL},
 };
