@@ -235,7 +235,8 @@ QEL_OFFSET_IS(QelRootObjectTable, CreateExecutor, 16 + 16 * 4);
  * subsystem is not built answer QEL_E_NOT_IMPLEMENTED; their argument lists are fixed as the
  * subsystems land. */
 typedef struct QelFileSystemServices QelFileSystemServices;
-typedef Result (*QelFacetSlot)(void* self, ...);
+/* Slots have many shapes: the table holds them in the generic function-pointer type. */
+typedef void (*QelFacetSlot)(void);
 /* A facet slot called through its own function type (declared in the subsystem headers):
  * QEL_FACET_SLOT(facet, 2, QelToUtf16Fn)(facet, ...). Slot numbers count from Cast = 0. */
 #define QEL_FACET_SLOT(facet, n, FnType) ((FnType)(facet)->table->slots[(n) - 1])

@@ -12,7 +12,7 @@ QelFileSystemServicesTable MakeFileSystemServicesTable() {
   QelFileSystemServicesTable t{};
   t.Cast = FacetCast<QEL_IID_FILE_SYSTEM_SERVICES, QEL_FILE_SYSTEM_SERVICES_MAX_VERSION,
                      QelFileSystemServices>;
-  for (QelFacetSlot& s : t.slots) s = &UnbuiltFacetSlot;
+  for (QelFacetSlot& s : t.slots) s = UnbuiltFacetEntry();
   return t;
 }
 

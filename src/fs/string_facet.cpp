@@ -2,6 +2,8 @@
 // Each subsystem fills the slots it implements in its own section below; the others answer
 // "not implemented".
 #include "format/format_slots.h"
+#include "fs/path_slots.h"
+#include "fs/unique_name.h"
 #include "module/facet_slots.h"
 #include "module/root_object.h"
 
@@ -9,6 +11,8 @@ namespace qel {
 
 namespace {
 
+// Slots have many shapes; the table stores them in the generic function-pointer type and
+// hosts call them through their own types.
 template <class Fn>
 QelFacetSlot Slot(Fn fn) {
   return reinterpret_cast<QelFacetSlot>(fn);
@@ -17,7 +21,7 @@ QelFacetSlot Slot(Fn fn) {
 QelStringServicesTable MakeStringServicesTable() {
   QelStringServicesTable t{};
   t.Cast = FacetCast<QEL_IID_STRING_SERVICES, QEL_STRING_SERVICES_MAX_VERSION, QelStringServices>;
-  for (QelFacetSlot& s : t.slots) s = &UnbuiltFacetSlot;
+  for (QelFacetSlot& s : t.slots) s = UnbuiltFacetEntry();
   auto set = [&t](int slot, QelFacetSlot fn) { t.slots[slot - 1] = fn; };
   (void)set;
 
@@ -44,6 +48,26 @@ QelStringServicesTable MakeStringServicesTable() {
   // Case mapping, comparison and wildcards (text/), slots 23-27.
 
   // Path text rules and unique names (fs/), slots 28-47.
+  set(QEL_STRING_SLOT_HAS_EXTENSION, Slot(&PathSlotHasExtension));
+  set(QEL_STRING_SLOT_IS_ABSOLUTE_PATH, Slot(&PathSlotIsAbsolutePath));
+  set(QEL_STRING_SLOT_GET_EXTENSION, Slot(&PathSlotGetExtension));
+  set(QEL_STRING_SLOT_GET_EXTENSION_VIEW, Slot(&PathSlotGetExtensionView));
+  set(QEL_STRING_SLOT_GET_FILE_NAME, Slot(&PathSlotGetFileName));
+  set(QEL_STRING_SLOT_GET_FILE_NAME_VIEW, Slot(&PathSlotGetFileNameView));
+  set(QEL_STRING_SLOT_GET_STEM, Slot(&PathSlotGetStem));
+  set(QEL_STRING_SLOT_GET_STEM_VIEW, Slot(&PathSlotGetStemView));
+  set(QEL_STRING_SLOT_GET_PARENT_PATH, Slot(&PathSlotGetParentPath));
+  set(QEL_STRING_SLOT_GET_PARENT_PATH_VIEW, Slot(&PathSlotGetParentPathView));
+  set(QEL_STRING_SLOT_SPLIT_PARENT_AND_NAME, Slot(&PathSlotSplitParentAndName));
+  set(QEL_STRING_SLOT_GET_ROOT_LENGTH, Slot(&PathSlotGetRootLength));
+  set(QEL_STRING_SLOT_GET_ROOT, Slot(&PathSlotGetRoot));
+  set(QEL_STRING_SLOT_GET_ROOT_VIEW, Slot(&PathSlotGetRootView));
+  set(QEL_STRING_SLOT_GET_DRIVE_ROOT, Slot(&PathSlotGetDriveRoot));
+  set(QEL_STRING_SLOT_APPEND_PATH_COMPONENT, Slot(&PathSlotAppendPathComponent));
+  set(QEL_STRING_SLOT_GET_UNIQUE_NAME_LENGTH, Slot(&UniqueNameSlotLength));
+  set(QEL_STRING_SLOT_MAKE_UNIQUE_NAME, Slot(&UniqueNameSlotMake));
+  set(QEL_STRING_SLOT_CHANGE_EXTENSION, Slot(&PathSlotChangeExtension));
+  set(QEL_STRING_SLOT_COMBINE_PATHS, Slot(&PathSlotCombinePaths));
 
   return t;
 }

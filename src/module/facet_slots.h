@@ -18,5 +18,9 @@ void* FacetCast(Self* self, uint32_t id, uint32_t version, uint32_t* maxVersion)
 // Slots whose subsystem is not built answer "not implemented" whatever they are given
 // (a cdecl callee may ignore its arguments: the caller removes them).
 Result UnbuiltFacetSlot(void*, ...);
+// The same, as a table entry.
+inline QelFacetSlot UnbuiltFacetEntry() {
+  return reinterpret_cast<QelFacetSlot>(reinterpret_cast<void (*)()>(&UnbuiltFacetSlot));
+}
 
 }  // namespace qel

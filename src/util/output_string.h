@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "module/heap.h"
 #include "module/result.h"
 
 namespace qel {
@@ -39,14 +40,18 @@ class OutputString {
     return true;
   }
 
-  // Replaces the content with `count` elements (which may not alias the record's buffer).
+  // Replaces the content with `count` elements. The elements may lie in the record's own
+  // buffer: they are then copied aside first, since Resize may move the buffer.
   [[nodiscard]] Result Assign(const Char* data, uint32_t count) {
+    if (Aliases(data, count)) return WithPrivateCopy(data, count, &OutputString::Assign);
     QEL_TRY(Resize(count));
     if (count != 0) std::memmove(Data(), data, count * sizeof(Char));
     return QEL_OK;
   }
-  // Appends `count` elements: one Resize to the new length, then the copy.
+  // Appends `count` elements: one Resize to the new length, then the copy. The elements may
+  // lie in the record's own buffer.
   [[nodiscard]] Result Append(const Char* data, uint32_t count) {
+    if (Aliases(data, count)) return WithPrivateCopy(data, count, &OutputString::Append);
     uint32_t old = Length();
     if (count > UINT32_MAX - old) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
     QEL_TRY(Resize(old + count));
@@ -77,6 +82,16 @@ class OutputString {
   QelMutableStringRefBase2* Record() const { return record_; }
 
  private:
+  // Runs `op` on a heap copy of elements that lie inside the record's buffer.
+  Result WithPrivateCopy(const Char* data, uint32_t count,
+                         Result (OutputString::*op)(const Char*, uint32_t)) {
+    auto* copy = static_cast<Char*>(HeapAllocate(static_cast<size_t>(count) * sizeof(Char)));
+    if (copy == nullptr) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
+    std::memcpy(copy, data, static_cast<size_t>(count) * sizeof(Char));
+    Result r = (this->*op)(copy, count);
+    HeapFree(copy);
+    return r;
+  }
   QelStringPair* Pair() const { return reinterpret_cast<QelStringPair*>(&record_->characters); }
   QelMutableStringRefBase2* record_;
 };

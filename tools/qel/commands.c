@@ -48,10 +48,12 @@ static int RunInfo(QelHost* host, int argc, char** argv) {
 }
 
 int QelRunFormat(QelHost* host, int argc, char** argv); /* cmd_format.c */
+int QelRunPath(QelHost* host, int argc, char** argv);
 
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
     {"format", "[--wide] FORMAT ARGS...: format the arguments with the library's engine",
      QelRunFormat},
+    {"path", "apply a path rule: parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
     {NULL, NULL, NULL},
 };

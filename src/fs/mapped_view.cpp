@@ -1,0 +1,39 @@
+// Shared pieces of mapped views.
+#include "fs/mapped_view.h"
+
+#include "module/heap.h"
+
+namespace qel {
+
+void* MemoryView::Cast(uint32_t id, uint32_t version, uint32_t* maxVersion) {
+  const InterfaceOffer offer{kId, kMaxVersion, static_cast<IMappedView*>(this)};
+  return CastAmong(&offer, 1, id, version, maxVersion);
+}
+
+Result MemoryView::Destroy() {
+  HeapDelete(this);
+  return QEL_OK;
+}
+
+uint32_t UsableViewLength(uint64_t viewStart, uint32_t viewSize, uint64_t requestedOffset,
+                          uint32_t requestedLength) {
+  if (requestedOffset < viewStart || requestedOffset - viewStart >= viewSize) return 0;
+  uint32_t usable = viewSize - static_cast<uint32_t>(requestedOffset - viewStart);
+  return requestedLength != 0 && requestedLength < usable ? requestedLength : usable;
+}
+
+Result DeliverView(IMappedView* view, const ObjectReceiver* receiver) {
+  Result r = QEL_OK;
+  if (receiver == nullptr || receiver->table == nullptr || receiver->version >= 2) {
+    r = QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+  } else {
+    r = receiver->table->Deliver(view, receiver->context);
+  }
+  if (r < 0) {
+    (void)view->Destroy();
+    return r;
+  }
+  return QEL_OK;
+}
+
+}  // namespace qel
