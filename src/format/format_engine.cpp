@@ -152,7 +152,7 @@ class Engine {
   }
 
   [[nodiscard]] Result Pointer(FormatDirective& d) {
-    if (d.hasPrecision) d.zero = 0;
+    // The zero flag is forced on even with a precision; plus and space are kept.
     d.zero = 1;
     d.upper = 0;
     IntegerScratch<Char> scratch;
