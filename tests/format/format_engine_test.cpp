@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -406,24 +409,40 @@ TEST(FormatHostile, WidthDigitsSaturateInsteadOfWrapping) {
   EXPECT_EQ(FormatToBuffer(0, out.Record(), "%4294967297d", w.Data()), QEL_E_OUT_OF_MEMORY);
 }
 
+// A host's setlocale (process-wide) or uselocale (its thread) with a decimal comma must not
+// reach the engine's floating-point text. The comma locale is compiled for the test with
+// localedef into a private directory.
 TEST(FormatLocale, HostLocaleDoesNotChangeTheDecimalPoint) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = previous ? previous : "C";
-  const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-  bool switched = false;
-  for (const char* name : commaLocales)
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      switched = true;
-      break;
-    }
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  char dir[] = "/tmp/qel_locale_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + dir +
+                              "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
+  setenv("LOCPATH", dir, 1);
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char peer[16];
+  std::snprintf(peer, sizeof peer, "%.1f", 1.5);
+  EXPECT_STREQ(peer, "1,5");  // the locale is really in force
+
   Words w;
-  w.D(1.5);
+  w.D(1.5).D(2.25);
   TestOutputString<char> out;
-  Result r = FormatToBuffer(0, out.Record(), "%.1f", w.Data());
+  EXPECT_EQ(FormatToBuffer(0, out.Record(), "%.1f %g", w.Data()), QEL_OK);
+  EXPECT_EQ(out.Value(), "1.5 2.25");
+
+  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+  ASSERT_NE(comma, static_cast<locale_t>(nullptr));
   std::setlocale(LC_NUMERIC, saved.c_str());
-  ASSERT_EQ(r, QEL_OK);
-  EXPECT_EQ(out.Value(), "1.5");
+  locale_t previous = uselocale(comma);
+  TestOutputString<char16_t> wide;
+  EXPECT_EQ(FormatToBufferW(0, wide.Record(), u"%.1f", w.Data()), QEL_OK);
+  // The thread's own locale is back in place after the call.
+  EXPECT_EQ(uselocale(static_cast<locale_t>(nullptr)), comma);
+  uselocale(previous);
+  freelocale(comma);
+  EXPECT_EQ(wide.Value(), u"1.5");
+  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace
