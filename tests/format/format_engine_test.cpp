@@ -13,6 +13,9 @@
 #include <limits>
 
 #include "format/format_engine.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include "format_test_support.h"
 #include "test_output_string.h"
 
@@ -419,8 +422,17 @@ TEST(FormatLocale, HostLocaleDoesNotChangeTheDecimalPoint) {
                               "/de_DE.UTF-8 >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
   setenv("LOCPATH", dir, 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // glibc keeps a block of its LOCPATH search list for good; it is not the engine's.
+  __lsan_disable();
+#endif
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  ASSERT_TRUE(switched);
   char peer[16];
   std::snprintf(peer, sizeof peer, "%.1f", 1.5);
   EXPECT_STREQ(peer, "1,5");  // the locale is really in force
@@ -431,7 +443,6 @@ TEST(FormatLocale, HostLocaleDoesNotChangeTheDecimalPoint) {
   EXPECT_EQ(FormatToBuffer(0, out.Record(), "%.1f %g", w.Data()), QEL_OK);
   EXPECT_EQ(out.Value(), "1.5 2.25");
 
-  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
   ASSERT_NE(comma, static_cast<locale_t>(nullptr));
   std::setlocale(LC_NUMERIC, saved.c_str());
   locale_t previous = uselocale(comma);
