@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "format/format_engine.h"
+#include "platform/nt_test_hooks.h"
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -364,6 +365,50 @@ TEST(FormatSinks, StringArgumentInsideTheOutputIsCopiedBeforeResizing) {
   v.P(wide.Record()->characters).U(4);
   ASSERT_EQ(FormatToBufferW(0, wide.Record(), u"%.3r", v.Data()), QEL_OK);
   EXPECT_EQ(wide.Value(), u"abcdefabc");
+}
+
+// Conversions longer than the engine's inline room take heap blocks: failing each allocation
+// in turn gives 0xE0010001, keeps the pieces already written, and leaks nothing.
+TEST(FormatSinks, AllocationFailuresOfConversionsAreReportedAndLeakNothing) {
+  const std::string longNarrow(300, 'n');
+  const std::u16string longWide(300, u'w');
+  std::string copyOfOutput(200, 'o');
+  Words w;
+  w.P(longNarrow.c_str());
+  Words v;
+  v.P(longWide.c_str());
+  const uint32_t before = QelNtTest_HeapAllocationCount();
+  {
+    TestOutputString<char16_t> wide;
+    ASSERT_EQ(FormatToBufferW(4, wide.Record(), u"<%hs>", w.Data()), QEL_OK);
+  }
+  const uint32_t allocations = QelNtTest_HeapAllocationCount() - before;
+  ASSERT_GE(allocations, 1u);
+  for (uint32_t n = 1; n <= allocations; ++n) {
+    const int32_t live = QelNtTest_LiveHeapBlocks();
+    TestOutputString<char16_t> wide;
+    QelNtTest_FailHeapAllocationAt(n);
+    EXPECT_EQ(FormatToBufferW(4, wide.Record(), u"<%hs>", w.Data()), QEL_E_OUT_OF_MEMORY);
+    QelNtTest_FailHeapAllocationAt(0);
+    EXPECT_EQ(wide.Value(), u"<");
+    EXPECT_EQ(QelNtTest_LiveHeapBlocks(), live);
+
+    TestOutputString<char> narrow;
+    QelNtTest_FailHeapAllocationAt(n);
+    EXPECT_EQ(FormatToBuffer(4, narrow.Record(), "<%ls>", v.Data()), QEL_E_OUT_OF_MEMORY);
+    QelNtTest_FailHeapAllocationAt(0);
+    EXPECT_EQ(narrow.Value(), "<");
+    EXPECT_EQ(QelNtTest_LiveHeapBlocks(), live);
+  }
+  // A string argument inside the output itself is copied aside through the heap too.
+  TestOutputString<char> out;
+  out.Set(copyOfOutput);
+  Words self;
+  self.P(out.Record()->characters);
+  QelNtTest_FailHeapAllocationAt(1);
+  EXPECT_EQ(FormatToBuffer(0, out.Record(), "%s", self.Data()), QEL_E_OUT_OF_MEMORY);
+  QelNtTest_FailHeapAllocationAt(0);
+  EXPECT_EQ(out.Value(), copyOfOutput);
 }
 
 TEST(FormatHostile, NullPointerWithALengthIsRefusedWithoutReading) {
