@@ -59,7 +59,12 @@ QEL_OFFSET_IS(QelCountedString16, buffer, 4);
 /* Slots 7-10: format `format` with the argument words at `arguments`, appending to `out` (one
  * Resize per piece) or handing each piece to `writer` (one Write per piece). `charset` is the
  * encoding code of narrow text (0 = ANSI) used when string arguments change width. Returns 0,
- * or the first failing code of Resize, Write or a character-set conversion. */
+ * or the first failing code of Resize, Write or a character-set conversion.
+ * Decided cases: a negative `*` width means left-justified with its magnitude and a negative
+ * `*` precision means none (as in C); `%r` with a null pointer prints nothing for length 0 or
+ * -1 and fails with QEL_E_INVALID_ARGUMENT for any other length, reading nothing; `%Z`/`%wZ`
+ * with a null record or buffer print "(null)"; field padding (also of floating-point
+ * directives) is written by the engine, never requested from the C runtime. */
 typedef Result (*QelFormatToBufferWFn)(QelStringServices* self, uint32_t charset,
                                        QelMutableStringRefBase2* out, const QelChar16* format,
                                        const void* arguments);

@@ -202,6 +202,26 @@ static void TestFormatToWriters(void) {
   CHECK(strcmp(w.text, "q|+1.23e+03|n") == 0);
 }
 
+/* The cases the engine decides itself: negative star values, %r with a null pointer, and a
+ * huge width on a floating-point directive (padding comes in bounded pieces). */
+static void TestDecidedCases(void) {
+  Buffer b;
+  BufferInit(&b, 1);
+  CHECK_EQ_HEX(Format8(0, &b, "[%*d|%.*s]", -4, 7, -1, "all"), QEL_OK);
+  CHECK(strcmp(Text8(&b), "[7   |all]") == 0);
+  CHECK_EQ_HEX(Format8(0, &b, "%r", (const char*)NULL, 5u), QEL_E_INVALID_ARGUMENT);
+  CHECK_EQ_HEX(Format8(0, &b, "%r|", (const char*)NULL, 0u), QEL_OK);
+  CHECK(strcmp(Text8(&b), "[7   |all]|") == 0);
+  BufferFree(&b);
+
+  Writer w;
+  WriterInit(&w, 1);
+  w.failWriteAt = 3;
+  CHECK_EQ_HEX(Write8(0, &w, "%2147483647f", 1.0), QEL_E_END_OF_DATA);
+  CHECK(w.length <= 512 && w.length > 0);
+  CHECK(w.text[0] == ' ');
+}
+
 static void TestParsers(void) {
   int64_t s = 0;
   const char* stop8 = NULL;
@@ -320,6 +340,7 @@ int main(void) {
       TestFormatToBuffer();
       TestFormatToBufferW();
       TestFormatToWriters();
+      TestDecidedCases();
       TestParsers();
       TestNumberText();
     }
