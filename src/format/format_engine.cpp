@@ -242,12 +242,30 @@ class Engine {
   ArgumentWords args_;
 };
 
+// True when `format` starts inside the record's current text: the first Resize could move it.
+template <class Char>
+bool InsideRecord(const Char* format, const QelMutableStringRefBase2* record) {
+  const auto* begin = static_cast<const Char*>(record->characters);
+  return begin != nullptr && format >= begin && format < begin + record->length;
+}
+template <class Char>
+bool InsideRecord(const Char*, const TextWriter*) {
+  return false;
+}
+
 template <class Char, class Sink, class Target>
 Result Format(Target* target, uint32_t charset, const Char* format, const void* arguments) {
   if (target == nullptr || format == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   Sink sink(target);
   Engine<Char, Sink> engine(sink, charset, arguments);
-  return engine.Run(format);
+  if (!InsideRecord(format, target)) return engine.Run(format);
+  // A format taken from the output itself is copied aside, terminator included.
+  ScratchText<Char> copy;
+  OutputString<Char> aside(copy.Record());
+  uint32_t length = 0;
+  while (format[length] != 0) ++length;
+  QEL_TRY(aside.Append(format, length + 1));
+  return engine.Run(copy.Data());
 }
 
 }  // namespace

@@ -411,6 +411,16 @@ TEST(FormatSinks, AllocationFailuresOfConversionsAreReportedAndLeakNothing) {
   EXPECT_EQ(out.Value(), copyOfOutput);
 }
 
+TEST(FormatSinks, FormatInsideTheOutputIsCopiedBeforeResizing) {
+  TestOutputString<char> out;
+  out.Set("[%d|%s]");  // the record's text, zero-terminated, is the format
+  Words w;
+  w.I(42).P("x");
+  ASSERT_EQ(FormatToBuffer(0, out.Record(), static_cast<const char*>(out.Record()->characters), w.Data()),
+            QEL_OK);
+  EXPECT_EQ(out.Value(), "[%d|%s][42|x]");
+}
+
 TEST(FormatHostile, NullPointerWithALengthIsRefusedWithoutReading) {
   Words w;
   w.P(nullptr).U(5);
