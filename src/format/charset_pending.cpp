@@ -76,10 +76,21 @@ Result AppendAsUtf16(OutputText16& out, const uint8_t* bytes, uint32_t length, u
 Result AppendFromUtf16(OutputText8& out, const char16_t* text, uint32_t length, uint32_t encoding) {
   uint32_t old = out.Length();
   if (IsLatin1Like(encoding)) {
-    if (length > UINT32_MAX - old) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
-    QEL_TRY(out.Resize(old + length));
-    for (uint32_t i = 0; i < length; ++i)
-      out.Data()[old + i] = static_cast<char>(text[i] < 0x100 ? text[i] : '?');
+    // One byte per code point: a surrogate pair is one '?'.
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < length; ++i, ++bytes)
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF)
+        ++i;
+    if (bytes > UINT32_MAX - old) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
+    QEL_TRY(out.Resize(old + bytes));
+    char* p = out.Data() + old;
+    for (uint32_t i = 0; i < length; ++i) {
+      *p++ = static_cast<char>(text[i] < 0x100 ? text[i] : '?');
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF)
+        ++i;
+    }
     return QEL_OK;
   }
   if (encoding != 4) return QEL_FAIL(QEL_E_NOT_IMPLEMENTED);

@@ -256,12 +256,12 @@ TEST(FormatCharset, UnicodeArgumentsAreEncodedForNarrowOutput) {
   TestOutputString<char> out;
   ASSERT_EQ(FormatToBuffer(4, out.Record(), "%ls|%S|%.5ls", w.Data()), QEL_OK);
   EXPECT_EQ(out.Value(), "caf\xC3\xA9 \xF0\x9F\x98\x80|caf\xC3\xA9 \xF0\x9F\x98\x80|caf\xC3\xA9 ");
-  // Latin-1 output: one byte per character, '?' for what it lacks.
+  // Latin-1 output: one byte per code point, '?' for what it lacks.
   TestOutputString<char> latin;
   Words one;
   one.P(text);
   ASSERT_EQ(FormatToBuffer(1, latin.Record(), "%ls", one.Data()), QEL_OK);
-  EXPECT_EQ(latin.Value(), "caf\xE9 ??");
+  EXPECT_EQ(latin.Value(), "caf\xE9 ?");
 }
 
 TEST(FormatCharset, PrecisionNeverSplitsASurrogatePairOrUtf8Sequence) {
