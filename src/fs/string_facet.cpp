@@ -3,6 +3,7 @@
 // "not implemented".
 #include "module/facet_slots.h"
 #include "module/root_object.h"
+#include "text/text_slots.h"
 
 namespace qel {
 
@@ -21,6 +22,12 @@ QelStringServicesTable MakeStringServicesTable() {
   (void)set;
 
   // Character-set conversion (text/), slots 1-6.
+  set(QEL_SLOT_GET_UTF16_LENGTH, Slot(&SlotGetUtf16Length));
+  set(QEL_SLOT_TO_UTF16, Slot(&SlotToUtf16));
+  set(QEL_SLOT_GET_ENCODED_LENGTH, Slot(&SlotGetEncodedLength));
+  set(QEL_SLOT_FROM_UTF16, Slot(&SlotFromUtf16));
+  set(QEL_SLOT_GET_RECODED_LENGTH, Slot(&SlotGetRecodedLength));
+  set(QEL_SLOT_RECODE, Slot(&SlotRecode));
 
   // Formatting and number parsing (format/), slots 7-22.
 
