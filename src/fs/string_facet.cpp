@@ -32,6 +32,11 @@ QelStringServicesTable MakeStringServicesTable() {
   // Formatting and number parsing (format/), slots 7-22.
 
   // Case mapping, comparison and wildcards (text/), slots 23-27.
+  set(QEL_SLOT_TO_LOWER, Slot(&SlotToLower));
+  set(QEL_SLOT_TO_UPPER, Slot(&SlotToUpper));
+  set(QEL_SLOT_COMPARE_NO_CASE, Slot(&SlotCompareNoCase));
+  set(QEL_SLOT_WILDCARD_MATCH, Slot(&SlotWildcardMatch));
+  set(QEL_SLOT_WILDCARD_MATCH_NO_CASE, Slot(&SlotWildcardMatchNoCase));
 
   // Path text rules and unique names (fs/), slots 28-47.
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "module/heap.h"
+#include "text/heap_block.h"
 #include "text/code_page_path.h"
 #include "text/codec_table.h"
 #include "text/encoding.h"
@@ -13,26 +13,6 @@
 namespace qel {
 
 namespace {
-
-// A block of the library heap, given back when it goes out of scope.
-class HeapBlock {
- public:
-  HeapBlock() = default;
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  ~HeapBlock() { HeapFree(block_); }
-  [[nodiscard]] Result Allocate(size_t bytes) {
-    block_ = HeapAllocate(bytes);
-    return block_ != nullptr ? QEL_OK : QEL_FAIL(QEL_E_OUT_OF_MEMORY);
-  }
-  template <class T>
-  T* As() const {
-    return static_cast<T*>(block_);
-  }
-
- private:
-  void* block_ = nullptr;
-};
 
 // When the source lies in the output's own buffer, resizing the output could move or overwrite
 // it: such a source is copied aside first and `*source` points at the copy.

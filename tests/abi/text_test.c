@@ -255,6 +255,66 @@ static void TestRecode(void) {
   OutputFree(&out);
 }
 
+
+/* ------------------------------------------------------------ slots 23-27 */
+static void TestCaseMapping(void) {
+  static const QelChar16 kMixed[] = {'a', 'B', 0x00E9, 0x0130, 0};
+  static const QelChar16 kUpper[] = {'A', 'B', 0x00C9, 0x0130};
+  static const QelChar16 kLower[] = {'a', 'b', 0x00E9, 'i'};
+  HostOutput out;
+  OutputInit(&out, 2, 1);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_TO_UPPER, QelToUpperFn)(gStrings, 0, &out.record,
+                                                                         kMixed, 4),
+               QEL_OK);
+  CHECK(OutputIs(&out, kUpper, 4));
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_TO_LOWER, QelToLowerFn)(gStrings, 0, &out.record,
+                                                                         kMixed, 0xFFFFFFFFu),
+               QEL_OK);
+  CHECK(OutputIs(&out, kLower, 4));
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_TO_LOWER, QelToLowerFn)(gStrings, 2, &out.record,
+                                                                         kMixed, 4),
+               QEL_E_INVALID_ARGUMENT);
+  CHECK(OutputIs(&out, kLower, 4));
+  OutputFree(&out);
+
+  static const QelChar16 kAbc[] = {'a', 'b', 'c'};
+  static const QelChar16 kAbd[] = {'A', 'B', 'D'};
+  QelCompareNoCaseFn compare = QEL_FACET_SLOT(gStrings, QEL_SLOT_COMPARE_NO_CASE, QelCompareNoCaseFn);
+  CHECK_EQ_HEX(compare(gStrings, 0, kAbc, 3, kAbd, 3), -1);
+  CHECK_EQ_HEX(compare(gStrings, 0, kAbd, 3, kAbc, 3), 1);
+  CHECK_EQ_HEX(compare(gStrings, 0, kAbc, 3, kAbd, 2), 1);
+  CHECK_EQ_HEX(compare(gStrings, 0, kAbc, 2, kAbd, 2), 0);
+}
+
+static void TestWildcards(void) {
+  static const QelChar16 kStarDotStar[] = {'*', '.', '*'};
+  static const QelChar16 kReadme[] = {'R', 'E', 'A', 'D', 'M', 'E'};
+  static const QelChar16 kStarDotQ[] = {'*', '.', '?'};
+  static const QelChar16 kADot[] = {'a', '.'};
+  static const QelChar16 kUpperAbc[] = {'A', 'B', 'C', 0};
+  static const QelChar16 kLowerAbc[] = {'a', 'b', 'c', 0};
+  QelWildcardMatchFn match = QEL_FACET_SLOT(gStrings, QEL_SLOT_WILDCARD_MATCH, QelWildcardMatchFn);
+  QelWildcardMatchNoCaseFn matchNoCase =
+      QEL_FACET_SLOT(gStrings, QEL_SLOT_WILDCARD_MATCH_NO_CASE, QelWildcardMatchNoCaseFn);
+  uint8_t m = 7;
+  CHECK_EQ_HEX(match(gStrings, &m, kStarDotStar, 3, kReadme, 6), QEL_OK);
+  CHECK_EQ_HEX(m, 1);
+  CHECK_EQ_HEX(match(gStrings, &m, kStarDotStar, 3, NULL, 0), QEL_OK);
+  CHECK_EQ_HEX(m, 1);
+  CHECK_EQ_HEX(match(gStrings, &m, kStarDotQ, 3, kADot, 2), QEL_OK);
+  CHECK_EQ_HEX(m, 0);
+  CHECK_EQ_HEX(match(gStrings, &m, kUpperAbc, 3, kLowerAbc, 3), QEL_OK);
+  CHECK_EQ_HEX(m, 0);
+  CHECK_EQ_HEX(matchNoCase(gStrings, &m, kUpperAbc, 3, kLowerAbc, 3), QEL_OK);
+  CHECK_EQ_HEX(m, 1);
+  CHECK_EQ_HEX(matchNoCase(gStrings, &m, kUpperAbc, 0xFFFFFFFFu, kLowerAbc, 0xFFFFFFFFu), QEL_OK);
+  CHECK_EQ_HEX(m, 1);
+  CHECK_EQ_HEX(match(gStrings, &m, NULL, 0, NULL, 0), QEL_OK); /* empty matches only empty */
+  CHECK_EQ_HEX(m, 1);
+  CHECK_EQ_HEX(match(gStrings, &m, NULL, 0, kReadme, 1), QEL_OK);
+  CHECK_EQ_HEX(m, 0);
+}
+
 /* ------------------------------------------------------------ the harness */
 static Result DeliverInto(void* object, void* context) {
   *(void**)context = object;
@@ -274,6 +334,8 @@ int main(void) {
     TestToUtf16();
     TestFromUtf16();
     TestRecode();
+    TestCaseMapping();
+    TestWildcards();
   }
   root->table->Release(root);
   QelModuleFinish();
