@@ -120,9 +120,6 @@ NTSTATUS RtlUnicodeStringToOemString(OEM_STRING* destination, const UNICODE_STRI
   return UnicodeToBytes(OemCodePage(), destination, source, allocate);
 }
 
-void RtlFreeUnicodeString(UNICODE_STRING* text) {
-  if (text != nullptr) FreeBuffer(text, reinterpret_cast<PVOID*>(&text->Buffer));
-}
 void RtlFreeAnsiString(ANSI_STRING* text) {
   if (text != nullptr) FreeBuffer(text, reinterpret_cast<PVOID*>(&text->Buffer));
 }

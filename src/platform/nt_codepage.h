@@ -4,6 +4,7 @@
 // Statuses and length limits are those Windows documents for these calls.
 #pragma once
 
+#include "platform/nt_path.h"  // RtlFreeUnicodeString
 #include "platform/nt_types.h"
 
 #ifndef STATUS_INVALID_PARAMETER_2
@@ -34,7 +35,6 @@ QEL_NT_API NTSTATUS RtlUnicodeStringToAnsiString(ANSI_STRING* destination,
 QEL_NT_API NTSTATUS RtlUnicodeStringToOemString(OEM_STRING* destination,
                                                 const UNICODE_STRING* source, BOOLEAN allocate);
 // Free buffers the calls above allocated; the record is zeroed.
-QEL_NT_API void RtlFreeUnicodeString(UNICODE_STRING* text);
 QEL_NT_API void RtlFreeAnsiString(ANSI_STRING* text);
 QEL_NT_API void RtlFreeOemString(OEM_STRING* text);
 
