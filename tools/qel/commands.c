@@ -51,6 +51,6 @@ int QelRunPath(QelHost* host, int argc, char** argv);
 
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
-    {"path", "apply a path rule: parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
+    {"path", "apply a path rule: full|parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
     {NULL, NULL, NULL},
 };
