@@ -9,7 +9,12 @@
 
 #include <string>
 
+#include <fstream>
+#include <sstream>
+
+#include "platform/nt_file.h"
 #include "platform/nt_path.h"
+#include "platform/nt_status.h"
 #include "platform/nt_types.h"
 
 namespace qelnt_test {
@@ -74,5 +79,82 @@ class WorkingDirectory {
   std::string old_;
   bool ok_ = false;
 };
+
+// An NT name with its UNICODE_STRING and OBJECT_ATTRIBUTES, kept together so the pointers
+// stay valid.
+struct NtName {
+  explicit NtName(const std::string& name, HANDLE root = nullptr) : text(W(name)) {
+    string.Buffer = text.data();
+    string.Length = static_cast<USHORT>(text.size() * 2);
+    string.MaximumLength = static_cast<USHORT>(text.size() * 2);
+    InitializeObjectAttributes(&attributes, &string, OBJ_CASE_INSENSITIVE, root, nullptr);
+  }
+  NtName(const NtName&) = delete;
+  WString text;
+  UNICODE_STRING string{};
+  OBJECT_ATTRIBUTES attributes{};
+};
+
+// The outcome of a create; closes its handle at the end of its scope.
+struct Opened {
+  Opened() = default;
+  Opened(Opened&& other) noexcept
+      : status(other.status), handle(other.handle), information(other.information) {
+    other.handle = nullptr;
+  }
+  Opened& operator=(Opened&& other) noexcept {
+    Close();
+    status = other.status, handle = other.handle, information = other.information;
+    other.handle = nullptr;
+    return *this;
+  }
+  ~Opened() { Close(); }
+  void Close() {
+    if (handle != nullptr) ZwClose(handle);
+    handle = nullptr;
+  }
+  NTSTATUS status = STATUS_UNSUCCESSFUL;
+  HANDLE handle = nullptr;
+  ULONG_PTR information = 0;
+};
+
+inline Opened CreateNt(const std::string& ntName, ACCESS_MASK access, ULONG share,
+                       ULONG disposition, ULONG options, ULONG attributes = FILE_ATTRIBUTE_NORMAL,
+                       HANDLE root = nullptr) {
+  NtName name(ntName, root);
+  Opened result;
+  IO_STATUS_BLOCK io{};
+  io.Information = 0xDEAD;
+  result.status = ZwCreateFile(&result.handle, access, &name.attributes, &io, nullptr, attributes,
+                               share, disposition, options, nullptr, 0);
+  if (result.status < 0) result.handle = nullptr;
+  result.information = io.Information;
+  return result;
+}
+
+// Creates or opens a Linux path through its NT name.
+inline Opened Create(const std::string& linuxPath, ACCESS_MASK access, ULONG share,
+                     ULONG disposition, ULONG options = FILE_SYNCHRONOUS_IO_NONALERT,
+                     ULONG attributes = FILE_ATTRIBUTE_NORMAL) {
+  return CreateNt(NtOf(linuxPath), access | SYNCHRONIZE, share, disposition, options, attributes);
+}
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+inline bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+inline void WriteAll(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
 
 }  // namespace qelnt_test
