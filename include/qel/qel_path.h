@@ -48,4 +48,16 @@ typedef Result (*QelPathPairToStringFn)(QelStringServices* self, QelMutableStrin
                                         const QelChar16* first, uint32_t firstLength,
                                         const QelChar16* second, uint32_t secondLength);
 
+/* Path slots of the file-system services facet (interface 3). */
+enum QelFileSystemPathSlot {
+  QEL_FS_SLOT_MAKE_ABSOLUTE_PATH = 8, /* (out, relative, relative length, base, base length) */
+  QEL_FS_SLOT_GET_FULL_PATH = 9       /* (out, path, length) */
+};
+typedef Result (*QelFsMakeAbsolutePathFn)(QelFileSystemServices* self,
+                                          QelMutableStringRefBase2* out,
+                                          const QelChar16* relative, uint32_t relativeLength,
+                                          const QelChar16* base, uint32_t baseLength);
+typedef Result (*QelFsGetFullPathFn)(QelFileSystemServices* self, QelMutableStringRefBase2* out,
+                                     const QelChar16* path, uint32_t length);
+
 #endif /* QEL_QEL_PATH_H */

@@ -1,6 +1,7 @@
 // The path slots of interface 6: argument checks and the binary shapes around the path rules.
 #include "fs/path_slots.h"
 
+#include "fs/path_platform.h"
 #include "fs/path_rules.h"
 
 namespace qel {
@@ -139,6 +140,23 @@ Result PathSlotCombinePaths(QelStringServices*, QelMutableStringRefBase2* out,
   }
   OutputText16 o(out);
   return CombinePaths({base, baseLength}, {relative, relativeLength}, o);
+}
+
+Result FsSlotMakeAbsolutePath(QelFileSystemServices*, QelMutableStringRefBase2* out,
+                              const char16_t* relative, uint32_t relativeLength,
+                              const char16_t* base, uint32_t baseLength) {
+  if (!Valid(relative, relativeLength) || !Valid(base, baseLength) || out == nullptr) {
+    return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+  }
+  OutputText16 o(out);
+  return MakeAbsolutePath({relative, relativeLength}, {base, baseLength}, o);
+}
+
+Result FsSlotGetFullPath(QelFileSystemServices*, QelMutableStringRefBase2* out, const char16_t* p,
+                         uint32_t n) {
+  if (!Valid(p, n) || out == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+  OutputText16 o(out);
+  return GetFullPath({p, n}, o);
 }
 
 }  // namespace qel

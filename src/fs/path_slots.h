@@ -42,4 +42,11 @@ Result PathSlotCombinePaths(QelStringServices*, QelMutableStringRefBase2* out,
                             const char16_t* base, uint32_t baseLength, const char16_t* relative,
                             uint32_t relativeLength);
 
+// Interface 3, slots 8 and 9.
+Result FsSlotMakeAbsolutePath(QelFileSystemServices*, QelMutableStringRefBase2* out,
+                              const char16_t* relative, uint32_t relativeLength,
+                              const char16_t* base, uint32_t baseLength);
+Result FsSlotGetFullPath(QelFileSystemServices*, QelMutableStringRefBase2* out, const char16_t* p,
+                         uint32_t n);
+
 }  // namespace qel

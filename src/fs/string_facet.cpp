@@ -6,6 +6,7 @@
 #include "fs/unique_name.h"
 #include "module/facet_slots.h"
 #include "module/root_object.h"
+#include "text/text_slots.h"
 
 namespace qel {
 
@@ -26,6 +27,12 @@ QelStringServicesTable MakeStringServicesTable() {
   (void)set;
 
   // Character-set conversion (text/), slots 1-6.
+  set(QEL_STRING_SLOT_GET_UTF16_LENGTH, Slot(&SlotGetUtf16Length));
+  set(QEL_STRING_SLOT_TO_UTF16, Slot(&SlotToUtf16));
+  set(QEL_STRING_SLOT_GET_ENCODED_LENGTH, Slot(&SlotGetEncodedLength));
+  set(QEL_STRING_SLOT_FROM_UTF16, Slot(&SlotFromUtf16));
+  set(QEL_STRING_SLOT_GET_RECODED_LENGTH, Slot(&SlotGetRecodedLength));
+  set(QEL_STRING_SLOT_RECODE, Slot(&SlotRecode));
 
   // Formatting and number parsing (format/), slots 7-22.
   set(QEL_SLOT_FORMAT_TO_BUFFER_W, Slot(&FormatToBufferWSlot));
@@ -46,6 +53,11 @@ QelStringServicesTable MakeStringServicesTable() {
   set(QEL_SLOT_FORMAT_DOUBLE, Slot(&FormatDoubleSlot));
 
   // Case mapping, comparison and wildcards (text/), slots 23-27.
+  set(QEL_STRING_SLOT_TO_LOWER, Slot(&SlotToLower));
+  set(QEL_STRING_SLOT_TO_UPPER, Slot(&SlotToUpper));
+  set(QEL_STRING_SLOT_COMPARE_NO_CASE, Slot(&SlotCompareNoCase));
+  set(QEL_STRING_SLOT_WILDCARD_MATCH, Slot(&SlotWildcardMatch));
+  set(QEL_STRING_SLOT_WILDCARD_MATCH_NO_CASE, Slot(&SlotWildcardMatchNoCase));
 
   // Path text rules and unique names (fs/), slots 28-47.
   set(QEL_STRING_SLOT_HAS_EXTENSION, Slot(&PathSlotHasExtension));

@@ -26,8 +26,12 @@ typedef uint32_t ACCESS_MASK;
 typedef uint16_t WCHAR;
 typedef uintptr_t ULONG_PTR;
 typedef uint32_t SIZE_T;
+typedef WCHAR* PWSTR;
+typedef const WCHAR* PCWSTR;
 
-typedef union LARGE_INTEGER {
+// 8-byte aligned as on Windows, so records that embed it (FILE_BASIC_INFORMATION and others)
+// get Windows' i386 sizes and padding; plain GCC i386 would align 64-bit members to 4 only.
+typedef union __attribute__((aligned(8))) LARGE_INTEGER {
   struct {
     uint32_t LowPart;
     int32_t HighPart;
@@ -40,7 +44,8 @@ typedef struct UNICODE_STRING {
   USHORT Length;
   USHORT MaximumLength;
   WCHAR* Buffer;
-} UNICODE_STRING;
+} UNICODE_STRING, *PUNICODE_STRING;
+typedef const UNICODE_STRING* PCUNICODE_STRING;
 
 // Counted 8-bit text (ANSI or OEM code page); lengths in bytes.
 typedef struct ANSI_STRING {
@@ -53,6 +58,7 @@ typedef struct ANSI_STRING {
 
 #ifdef __cplusplus
 static_assert(sizeof(UNICODE_STRING) == 8, "UNICODE_STRING is 8 bytes on i386");
-static_assert(sizeof(LARGE_INTEGER) == 8, "LARGE_INTEGER is 8 bytes");
+static_assert(sizeof(LARGE_INTEGER) == 8 && alignof(LARGE_INTEGER) == 8,
+              "LARGE_INTEGER is 8 bytes, 8-aligned");
 static_assert(sizeof(HANDLE) == 4, "qel is built for 32-bit x86");
 #endif

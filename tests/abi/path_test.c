@@ -148,6 +148,22 @@ int main(void) {
   CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_MAKE_UNIQUE_NAME, QelMakeUniqueNameFn)(s, &out.record), 0);
   CHECK(out.record.length == 40 && memcmp(first, out.record.characters, sizeof first) != 0);
 
+  /* The platform-backed path slots of the file-system services facet. */
+  QelFileSystemServices* fs = NULL;
+  receiver.context = &fs;
+  receiver.version = 3;
+  CHECK_EQ_HEX(root->table->GetFileSystemServices(root, &receiver), QEL_OK);
+  p = W(0, "C:\\a\\..\\b", &n);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(fs, QEL_FS_SLOT_GET_FULL_PATH, QelFsGetFullPathFn)(fs, &out.record, p, n), 0);
+  CHECK(Equals(&out, "C:\\b"));
+  p = W(0, "x", &n);
+  e = W(1, "C:\\a", &m);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(fs, QEL_FS_SLOT_MAKE_ABSOLUTE_PATH, QelFsMakeAbsolutePathFn)(fs, &out.record, p, n, e, m), 0);
+  CHECK(Equals(&out, "C:\\a\\x"));
+  p = W(0, "\\x", &n);
+  e = W(1, "\\\\s\\h", &m);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(fs, QEL_FS_SLOT_MAKE_ABSOLUTE_PATH, QelFsMakeAbsolutePathFn)(fs, &out.record, p, n, e, m), QEL_E_MALFORMED);
+
   free(out.record.characters);
   CHECK_EQ_HEX(root->table->Release(root), 0);
   CHECK_EQ_HEX(QelModuleFinish(), QEL_OK);

@@ -6,8 +6,6 @@
 #include "host.h"
 #include "text_io.h"
 
-static QelStringServices* StringServices(QelHost* host);
-
 static Result DeliverInto(void* object, void* context) {
   *(void**)context = object;
   return QEL_OK;
@@ -19,6 +17,14 @@ static QelStringServices* StringServices(QelHost* host) {
   ObjectReceiver receiver = {&table, &s, QEL_STRING_SERVICES_MAX_VERSION, {NULL, NULL}};
   if (host->root->table->GetStringServices(host->root, &receiver) < 0) return NULL;
   return s;
+}
+
+static QelFileSystemServices* FileSystemServices(QelHost* host) {
+  static const ReceiverTable table = {1, DeliverInto};
+  QelFileSystemServices* fs = NULL;
+  ObjectReceiver receiver = {&table, &fs, QEL_FILE_SYSTEM_SERVICES_MAX_VERSION, {NULL, NULL}};
+  if (host->root->table->GetFileSystemServices(host->root, &receiver) < 0) return NULL;
+  return fs;
 }
 
 typedef struct PathCommand {
@@ -40,7 +46,7 @@ static const PathCommand kPathCommands[] = {
 
 int QelRunPath(QelHost* host, int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: qel path parent|name|ext|stem|root|drive-root PATH\n"
+    fprintf(stderr, "usage: qel path full|parent|name|ext|stem|root|drive-root PATH\n"
                     "       qel path combine BASE RELATIVE | change-ext NAME EXT | unique\n");
     return 2;
   }
@@ -51,6 +57,13 @@ int QelRunPath(QelHost* host, int argc, char** argv) {
   Result r;
   if (strcmp(argv[1], "unique") == 0) {
     r = QEL_FACET_SLOT(s, QEL_STRING_SLOT_MAKE_UNIQUE_NAME, QelMakeUniqueNameFn)(s, &out.record);
+  } else if (strcmp(argv[1], "full") == 0 && argc == 3) {
+    QelFileSystemServices* fs = FileSystemServices(host);
+    if (fs == NULL) return QelReportFailure("GetFileSystemServices", QEL_E_NOT_SUPPORTED);
+    uint32_t n = 0;
+    QelChar16* p = QelToolFromUtf8(argv[2], &n);
+    r = QEL_FACET_SLOT(fs, QEL_FS_SLOT_GET_FULL_PATH, QelFsGetFullPathFn)(fs, &out.record, p, n);
+    free(p);
   } else {
     const PathCommand* command = NULL;
     for (size_t i = 0; i < sizeof kPathCommands / sizeof kPathCommands[0]; ++i)

@@ -54,6 +54,6 @@ const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
     {"format", "[--wide] FORMAT ARGS...: format the arguments with the library's engine",
      QelRunFormat},
-    {"path", "apply a path rule: parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
+    {"path", "apply a path rule: full|parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
     {NULL, NULL, NULL},
 };

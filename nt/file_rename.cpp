@@ -1,0 +1,121 @@
+// Rename and link. The target is resolved like any object name (or, for a bare name, in the
+// source's directory); the checks Windows makes before replacing a target come first, then one
+// Linux call does the work, so EXDEV from Linux is exactly STATUS_NOT_SAME_DEVICE.
+#include "file_rename.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "file_attributes.h"
+#include "object_namespace.h"
+#include "platform/nt_status.h"
+#include "status_from_errno.h"
+#include "utf.h"
+
+namespace qelnt {
+namespace {
+
+NTSTATUS StatusOfLinuxFailure(int error, bool link) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return STATUS_OBJECT_PATH_NOT_FOUND;
+    case EISDIR:
+    case ENOTEMPTY:
+    case EBUSY: return STATUS_ACCESS_DENIED;
+    case EPERM: return link ? STATUS_ACCESS_DENIED : StatusFromErrno(error);
+    default: return StatusFromErrno(error);
+  }
+}
+
+// The target of a bare name: the source's directory plus the name.
+NTSTATUS ResolveSibling(const GrowBuffer<char>& source, const WCHAR* name, size_t n, ResolvedName& out) {
+  size_t cut = source.Size();
+  while (cut > 0 && source[cut - 1] != '/') --cut;
+  if (cut == 0) return STATUS_OBJECT_NAME_INVALID;
+  if ((n == 1 && name[0] == '.') || (n == 2 && name[0] == '.' && name[1] == '.') || n > 255)
+    return STATUS_OBJECT_NAME_INVALID;
+  for (size_t i = 0; i < n; ++i) {
+    WCHAR c = name[i];
+    if (c < 0x20 || c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' ||
+        c == '?' || c == '|')
+      return STATUS_OBJECT_NAME_INVALID;
+  }
+  if (!out.path.Assign(source.Data(), cut)) return STATUS_NO_MEMORY;
+  return AppendUtf8(out.path, name, n) ? STATUS_SUCCESS : STATUS_OBJECT_NAME_INVALID;
+}
+
+}  // namespace
+
+NTSTATUS RenameOrLink(FileObject& file, const FILE_RENAME_INFORMATION* request, ULONG length,
+                      bool link) {
+  if (!link && !(file.access & DELETE)) return STATUS_ACCESS_DENIED;
+  ULONG nameBytes = request->FileNameLength;
+  if (nameBytes > length - offsetof(FILE_RENAME_INFORMATION, FileName)) return STATUS_INVALID_PARAMETER;
+  if (nameBytes == 0 || (nameBytes & 1) != 0) return STATUS_OBJECT_NAME_INVALID;
+  if (file.isDevice) return STATUS_INVALID_DEVICE_REQUEST;
+  if (link && file.isDirectory) return STATUS_FILE_IS_A_DIRECTORY;
+
+  GrowBuffer<char> source;
+  if (!CopyPath(file, source)) return STATUS_NO_MEMORY;
+  const WCHAR* name = request->FileName;
+  size_t n = nameBytes / 2;
+  bool bare = request->RootDirectory == nullptr;
+  for (size_t i = 0; bare && i < n; ++i) bare = name[i] != '\\';
+  ResolvedName target;
+  NTSTATUS status = bare ? ResolveSibling(source, name, n, target)
+                         : ResolveName(request->RootDirectory, name, n, target);
+  if (status != STATUS_SUCCESS) return status;
+  if (target.nullDevice || target.trailingSeparator) return STATUS_OBJECT_NAME_INVALID;
+
+  struct stat self, existing;
+  if (fstat(file.fd, &self) != 0) return StatusFromErrno(errno);
+  bool exists = lstat(target.path.Data(), &existing) == 0;
+  bool sameFile = exists && existing.st_dev == self.st_dev && existing.st_ino == self.st_ino;
+  if (sameFile && std::strcmp(target.path.Data(), source.Data()) == 0) return STATUS_SUCCESS;
+  if (exists && !sameFile) {
+    if (!request->ReplaceIfExists) return STATUS_OBJECT_NAME_COLLISION;
+    if (S_ISDIR(existing.st_mode)) return STATUS_ACCESS_DENIED;
+    if (!S_ISLNK(existing.st_mode)) {
+      int fd = open(target.path.Data(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        bool readOnly = (ReadAttributesOfDescriptor(fd, existing) & 0x1) != 0;
+        close(fd);
+        if (readOnly) return STATUS_ACCESS_DENIED;
+      }
+    }
+    std::lock_guard<std::mutex> lock(FileLock());
+    if (FindNode(existing.st_dev, existing.st_ino) != nullptr) return STATUS_ACCESS_DENIED;
+  }
+  if (exists && sameFile && !request->ReplaceIfExists) return STATUS_OBJECT_NAME_COLLISION;
+
+  if (link) {
+    if (exists && unlink(target.path.Data()) != 0) return StatusOfLinuxFailure(errno, true);
+    if (linkat(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(), 0) != 0)
+      return StatusOfLinuxFailure(errno, true);
+    return STATUS_SUCCESS;
+  }
+
+  std::lock_guard<std::mutex> lock(FileLock());
+  int rc = renameat2(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(),
+                     request->ReplaceIfExists ? 0 : RENAME_NOREPLACE);
+  if (rc != 0 && errno == EINVAL && !request->ReplaceIfExists)  // no RENAME_NOREPLACE here
+    rc = exists ? (errno = EEXIST, -1) : rename(source.Data(), target.path.Data());
+  if (rc != 0) return StatusOfLinuxFailure(errno, false);
+  if (sameFile) unlink(source.Data());  // rename between two links of one file does nothing
+  // Handles opened by the old name now reach the file by the new one.
+  if (file.node != nullptr) {
+    for (FileObject* other = file.node->handles; other != nullptr; other = other->nextOnNode)
+      if (std::strcmp(other->path.Data(), source.Data()) == 0)
+        other->path.Assign(target.path.Data(), target.path.Size());
+    if (std::strcmp(file.node->deletePath.Data(), source.Data()) == 0)
+      file.node->deletePath.Assign(target.path.Data(), target.path.Size());
+  }
+  return STATUS_SUCCESS;
+}
+
+}  // namespace qelnt

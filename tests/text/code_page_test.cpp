@@ -1,0 +1,115 @@
+// The NT stand-in's code-page calls (statuses, lengths, terminators) and the library's
+// chunked ANSI/OEM path over them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/nt_codepage.h"
+#include "platform/nt_status.h"
+#include "test_output_string.h"
+#include "text/charset.h"
+
+namespace qel {
+namespace {
+
+TEST(NtCodePage, AnsiToUnicodeIntoCallerBuffer) {
+  char bytes[] = "\x80" "A";
+  ANSI_STRING source{2, 3, bytes};
+  WCHAR buffer[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+  UNICODE_STRING dest{0, sizeof buffer, buffer};
+  ASSERT_EQ(RtlAnsiStringToUnicodeString(&dest, &source, 0), STATUS_SUCCESS);
+  EXPECT_EQ(dest.Length, 4);
+  EXPECT_EQ(buffer[0], 0x20AC);
+  EXPECT_EQ(buffer[1], 'A');
+  EXPECT_EQ(buffer[2], 0);  // terminated
+  // Room for the text but not the terminator is an overflow, and nothing is written.
+  WCHAR tight[2] = {7, 7};
+  UNICODE_STRING small{0, sizeof tight, tight};
+  EXPECT_EQ(RtlAnsiStringToUnicodeString(&small, &source, 0), STATUS_BUFFER_OVERFLOW);
+  EXPECT_EQ(tight[0], 7);
+  EXPECT_EQ(RtlxAnsiStringToUnicodeSize(&source), 6u);
+  EXPECT_FALSE(NlsMbCodePageTag);
+  EXPECT_FALSE(NlsMbOemCodePageTag);
+}
+
+TEST(NtCodePage, TooLongForACountedStringIsParameterTwo) {
+  std::string big(32767, 'a');
+  ANSI_STRING source{static_cast<USHORT>(big.size()), static_cast<USHORT>(big.size()), big.data()};
+  UNICODE_STRING dest{};
+  EXPECT_EQ(RtlAnsiStringToUnicodeString(&dest, &source, 1), STATUS_INVALID_PARAMETER_2);
+  source.Length = 32766;
+  ASSERT_EQ(RtlOemStringToUnicodeString(&dest, &source, 1), STATUS_SUCCESS);
+  EXPECT_EQ(dest.Length, 65532);
+  EXPECT_EQ(dest.MaximumLength, 65534);
+  RtlFreeUnicodeString(&dest);
+  EXPECT_EQ(dest.Buffer, nullptr);
+}
+
+TEST(NtCodePage, UnicodeToOemTruncatesOnOverflow) {
+  WCHAR text[] = {0x00E9, 0x2591, 0x4E2D, 'z'};
+  UNICODE_STRING source{sizeof text, sizeof text, text};
+  EXPECT_EQ(RtlxUnicodeStringToOemSize(&source), 5u);
+  char out[5];
+  OEM_STRING dest{0, sizeof out, out};
+  ASSERT_EQ(RtlUnicodeStringToOemString(&dest, &source, 0), STATUS_SUCCESS);
+  EXPECT_EQ(std::string(out, 5), std::string("\x82\xB0?z\0", 5));
+  OEM_STRING small{0, 3, out};
+  EXPECT_EQ(RtlUnicodeStringToOemString(&small, &source, 0), STATUS_BUFFER_OVERFLOW);
+  EXPECT_EQ(small.Length, 2);
+}
+
+TEST(NtCodePage, EveryByteRoundTripsThroughBothPages) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (uint32_t encoding : {0u, 2u}) {
+    testing::TestOutputString<char16_t> wide;
+    OutputText16 w(wide.Record());
+    ASSERT_EQ(ToUtf16(w, reinterpret_cast<const uint8_t*>(all.data()), 256, encoding), QEL_OK);
+    ASSERT_EQ(wide.Value().size(), 256u);
+    testing::TestOutputString<char> narrow;
+    OutputText8 n(narrow.Record());
+    ASSERT_EQ(FromUtf16(n, wide.Value().data(), 256, encoding), QEL_OK);
+    EXPECT_EQ(narrow.Value(), all) << encoding;
+  }
+}
+
+// Texts longer than one counted string go through in chunks with nothing lost or doubled at
+// the seams, in both directions.
+TEST(CodePagePath, LongTextsCrossChunkBoundaries) {
+  std::string bytes(70000, 'x');
+  for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = '\x80';
+  std::u16string expected;
+  for (char c : bytes) expected.push_back(c == 'x' ? u'x' : u'\u20AC');
+  uint32_t count = 0;
+  ASSERT_EQ(GetUtf16Length(&count, reinterpret_cast<const uint8_t*>(bytes.data()), 70000, 0),
+            QEL_OK);
+  EXPECT_EQ(count, 70000u);
+  testing::TestOutputString<char16_t> wide;
+  OutputText16 w(wide.Record());
+  ASSERT_EQ(ToUtf16(w, reinterpret_cast<const uint8_t*>(bytes.data()), 70000, 0), QEL_OK);
+  EXPECT_EQ(wide.Value(), expected);
+
+  testing::TestOutputString<char> narrow;
+  OutputText8 n(narrow.Record());
+  ASSERT_EQ(FromUtf16(n, expected.data(), 70000, 0), QEL_OK);
+  EXPECT_EQ(narrow.Value(), bytes);
+}
+
+TEST(CodePagePath, SurrogatePairIsNeverSplitBetweenChunks) {
+  // A pair at units 32765/32766 moves to the second chunk; the OEM page writes each unit of a
+  // pair as '?', so the output keeps its length either way, but the split point decides how
+  // many units each chunk gets: check the whole result.
+  std::u16string text(32765, u'a');
+  text += u"\U0001F600";
+  text += std::u16string(10, u'b');
+  uint32_t count = 0;
+  ASSERT_EQ(GetEncodedLength(&count, text.data(), static_cast<uint32_t>(text.size()), 2), QEL_OK);
+  EXPECT_EQ(count, text.size());
+  testing::TestOutputString<char> narrow;
+  OutputText8 n(narrow.Record());
+  ASSERT_EQ(FromUtf16(n, text.data(), static_cast<uint32_t>(text.size()), 2), QEL_OK);
+  EXPECT_EQ(narrow.Value(), std::string(32765, 'a') + "??" + std::string(10, 'b'));
+}
+
+}  // namespace
+}  // namespace qel
