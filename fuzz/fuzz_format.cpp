@@ -94,13 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
 
-  // Argument words: cell addresses picked by the input's bytes (read backwards).
-  uint32_t words[256];
-  for (uint32_t i = 0; i < 256; ++i) {
+  // Argument words: cell addresses picked by the input's bytes (read backwards). A directive
+  // takes at most four words (`%*.*f`) and needs at least two format characters, so two words
+  // per input byte always cover what the format can consume.
+  std::vector<uint32_t> words(2 * size + 8);
+  for (uint32_t i = 0; i < words.size(); ++i) {
     const uint32_t pick = size > 0 ? data[size - 1 - (i % size)] : i;
     words[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arena)) + ((pick * 4 + i) % kCells) * kCell;
   }
-  // A format long enough to consume every word stops at the arena's zeros, never beyond it.
   const bool wide = mode & 1;
   const bool toWriter = mode & 2;
   std::vector<char> narrow(data, data + size);
@@ -111,15 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (toWriter) {
     Writer w{{&kWriterTable}, 0, wide ? 2u : 1u};
-    Result r = wide ? qel::FormatToWriterW(charset, &w.writer, wideFormat.data(), words)
-                    : qel::FormatToWriter(charset, &w.writer, narrow.data(), words);
+    Result r = wide ? qel::FormatToWriterW(charset, &w.writer, wideFormat.data(), words.data())
+                    : qel::FormatToWriter(charset, &w.writer, narrow.data(), words.data());
     if (r >= 0 && w.total > kOutputLimit) abort();
   } else {
     Record rec;
     rec.elementSize = wide ? 2 : 1;
     rec.record = {&kTable, &rec, nullptr, 0};
-    Result r = wide ? qel::FormatToBufferW(charset, &rec.record, wideFormat.data(), words)
-                    : qel::FormatToBuffer(charset, &rec.record, narrow.data(), words);
+    Result r = wide ? qel::FormatToBufferW(charset, &rec.record, wideFormat.data(), words.data())
+                    : qel::FormatToBuffer(charset, &rec.record, narrow.data(), words.data());
     if (rec.record.length > kOutputLimit) abort();
     (void)r;
   }
