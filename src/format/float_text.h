@@ -26,10 +26,14 @@ inline constexpr uint32_t kFloatTextRoom = 400;
 template <class Char>
 [[nodiscard]] Result FloatField(const FormatDirective& d, double value, Char* storage,
                                 Field<Char>* f) {
-  char text[kFloatTextRoom];
   uint32_t length = 0, sign = 0;
-  QEL_TRY(FloatText(d, value, text, &length, &sign));
-  for (uint32_t i = 0; i < length; ++i) storage[i] = static_cast<Char>(text[i]);
+  if constexpr (sizeof(Char) == 1) {
+    QEL_TRY(FloatText(d, value, reinterpret_cast<char*>(storage), &length, &sign));
+  } else {
+    char text[kFloatTextRoom];
+    QEL_TRY(FloatText(d, value, text, &length, &sign));
+    for (uint32_t i = 0; i < length; ++i) storage[i] = static_cast<Char>(text[i]);
+  }
   const uint32_t pad = d.width > length ? d.width - length : 0;
   *f = Field<Char>{};
   if (d.left) {
