@@ -91,6 +91,19 @@ std::string Engine(const std::string& format, const Words& w) {
   return r < 0 ? "<failed " + std::to_string(r) + ">" : out.Value();
 }
 
+// The same directive through the writer and through wide output (whose %s takes UTF-16): all
+// three must agree with the narrow record.
+std::string OtherSinks(const std::string& format, const Words& narrowWords, const Words& wideWords) {
+  testing::RecordingWriter<char> writer;
+  if (FormatToWriter(0, writer.Writer(), format.c_str(), narrowWords.Data()) < 0) return "<writer failed>";
+  TestOutputString<char16_t> wide;
+  if (FormatToBufferW(0, wide.Record(), testing::Widen(format).c_str(), wideWords.Data()) < 0)
+    return "<wide failed>";
+  std::string narrowed;
+  for (char16_t c : wide.Value()) narrowed.push_back(static_cast<char>(c));
+  return writer.Text() == narrowed ? narrowed : "<writer \"" + writer.Text() + "\" wide \"" + narrowed + "\">";
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -108,7 +121,7 @@ TEST(Differential, DirectivesAgainstSnprintf) {
     if (size_t at = cDirective.find("I64"); at != std::string::npos) cDirective.replace(at, 3, "ll");
     const std::string format = "<" + directive + ">";
     const std::string cFormat = "<" + cDirective + ">";
-    Words w;
+    Words w, wideWords;
     std::string expected;
     if (isInteger) {
       const uint64_t v = gen.Integer();
@@ -126,17 +139,24 @@ TEST(Differential, DirectivesAgainstSnprintf) {
       expected = CFormat(cFormat.c_str(), c);
     } else if (conversion == 's') {
       static const char* kStrings[] = {"", "a", "hello", "a longer string than most widths"};
-      const char* s = kStrings[gen.Pick(4)];
-      w.P(s);
-      expected = CFormat(cFormat.c_str(), s);
+      static const char16_t* kWideStrings[] = {u"", u"a", u"hello", u"a longer string than most widths"};
+      const uint32_t pick = gen.Pick(4);
+      w.P(kStrings[pick]);
+      wideWords.P(kWideStrings[pick]);
+      expected = CFormat(cFormat.c_str(), kStrings[pick]);
     } else {
       const double d = gen.Double();
       w.D(d);
       expected = CFormat(cFormat.c_str(), d);
     }
     ++compared;
+    if (conversion != 's') wideWords = w;
     const std::string actual = Engine(format, w);
-    if (actual != expected) {
+    const std::string others = OtherSinks(format, w, wideWords);
+    if (others != actual) {
+      ++differing;
+      if (differing <= 10) ADD_FAILURE() << format << ": record \"" << actual << "\", " << others;
+    } else if (actual != expected) {
       ++differing;
       if (differing <= 10) ADD_FAILURE() << format << ": engine \"" << actual << "\", snprintf \"" << expected << "\"";
     }
@@ -173,6 +193,27 @@ TEST(Differential, UnsignedParserAgainstStrtoull) {
     }
   }
   std::printf("unsigned numbers compared with strtoull: %d\n", compared);
+}
+
+TEST(Differential, SignedParserAgainstStrtoll) {
+  std::mt19937 rng(13);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = rng() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(rng() % 21);
+    text += static_cast<char>('1' + rng() % 9);
+    for (int k = 1; k < digits; ++k) text += static_cast<char>('0' + rng() % 10);
+    int64_t ours = 0;
+    const char* stop = nullptr;
+    Result r = ParseSigned<char>(&ours, text.data(), static_cast<uint32_t>(text.size()), 10, &stop, 8);
+    errno = 0;
+    const long long theirs = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) {
+      ASSERT_EQ(r, QEL_E_INVALID_ARGUMENT) << text;
+    } else {
+      ASSERT_EQ(r, QEL_OK) << text;
+      ASSERT_EQ(ours, theirs) << text;
+    }
+  }
 }
 
 uint64_t Bits(double d) {
