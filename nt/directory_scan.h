@@ -7,18 +7,25 @@
 
 namespace qelnt {
 
+struct DirectoryEntry {
+  char* linuxName;  // as Linux spells it
+  WCHAR* name;      // UTF-16, terminated
+  size_t length;    // characters of `name`
+};
+
 struct DirectoryScan {
-  GrowBuffer<WCHAR> pattern;  // upper-cased; empty means every name
-  char** linuxNames = nullptr;  // as Linux spells them
-  WCHAR** names = nullptr;      // UTF-16, terminated
-  size_t* nameLengths = nullptr;
+  GrowBuffer<WCHAR> pattern;  // upper-cased; "*" when none was given
+  DirectoryEntry* entries = nullptr;
   size_t count = 0;
-  size_t next = 0;             // the next entry to consider
-  bool returnedAny = false;    // some entry matched since the scan (re)started
+  size_t next = 0;           // the next entry to consider
+  bool returnedAny = false;  // some entry was returned since the scan (re)started
 };
 
 void FreeDirectoryScan(DirectoryScan* scan);
 // Frees the snapshot and leaves the pattern.
 void ClearSnapshot(DirectoryScan& scan);
+// Replaces the snapshot with the entries of the directory open as `fd`: "." and ".." first,
+// then the names in upper-cased UTF-16 order (the order NTFS lists them in).
+NTSTATUS TakeSnapshot(DirectoryScan& scan, int fd);
 
 }  // namespace qelnt

@@ -71,6 +71,8 @@ NTSTATUS RenameOrLink(FileObject& file, const FILE_RENAME_INFORMATION* request, 
                          : ResolveName(request->RootDirectory, name, n, target);
   if (status != STATUS_SUCCESS) return status;
   if (target.nullDevice || target.trailingSeparator) return STATUS_OBJECT_NAME_INVALID;
+  // Directories are found ignoring case; the new name itself keeps the case asked for.
+  FoldCaseOfPath(target.path, false);
 
   struct stat self, existing;
   if (fstat(file.fd, &self) != 0) return StatusFromErrno(errno);

@@ -1,18 +1,31 @@
-// The process's mapped views of files, so that a size change that would cut a view (and make
-// its pages fault) is refused with STATUS_USER_MAPPED_FILE instead.
+// The process's mapped views: what ZwUnmapViewOfSection and ZwFlushVirtualMemory look up, and
+// what lets a size change that would cut a view (and make its pages fault) be refused with
+// STATUS_USER_MAPPED_FILE.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 
+#include "handle_table.h"
+
 namespace qelnt {
 
-// Records a view of file (device, inode) covering bytes [offset, offset + size). False when
-// memory runs out.
-bool RegisterView(void* base, uint32_t size, dev_t device, ino_t inode, int64_t offset);
-// Forgets the view at `base`.
-void UnregisterView(void* base);
+struct ViewInfo {
+  void* base;
+  uint32_t size;  // bytes mapped, whole pages
+  bool readOnly;
+};
+
+// Records a view of file (device, inode) mapping bytes [offset, offset + size) at `base`; the
+// view keeps a reference to `section` until it is unregistered. False when memory runs out.
+bool RegisterView(void* base, uint32_t size, bool readOnly, dev_t device, ino_t inode,
+                  int64_t offset, NtObject* section);
+// The view containing `address`. False when none does.
+bool FindView(const void* address, ViewInfo* view);
+// Forgets the view containing `address` and hands back its section reference (null when no
+// view contains it); `view` receives what was mapped.
+NtObject* UnregisterView(const void* address, ViewInfo* view);
 // Whether a view of the file reaches beyond `size` bytes.
 bool AnyViewBeyond(dev_t device, ino_t inode, int64_t size);
 

@@ -3,7 +3,12 @@
 // is refused because Linux would read it as a separator.
 #include "object_namespace.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "drive_map.h"
 #include "file_object.h"
@@ -78,7 +83,58 @@ NTSTATUS ResolveDosDevices(const WCHAR* p, size_t n, ResolvedName& out) {
   return STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
+bool SameIgnoringCase(const char* a, const char* b) {
+  GrowBuffer<WCHAR> x, y;
+  if (!AppendUtf16(x, a, std::strlen(a)) || !AppendUtf16(y, b, std::strlen(b)) || x.Size() != y.Size())
+    return false;
+  for (size_t i = 0; i < x.Size(); ++i)
+    if (UpcaseChar(x[i]) != UpcaseChar(y[i])) return false;
+  return true;
+}
+
+// Replaces, component by component, names that do not exist as spelled by the entry that
+// matches them ignoring case (the smallest such name when Linux holds several). Stops at the
+// first component that matches nothing: the rest cannot exist either.
+void FoldCase(GrowBuffer<char>& path, bool includeFinal) {
+  struct stat st;
+  if (lstat(path.Data(), &st) == 0 || errno != ENOENT) return;
+  GrowBuffer<char> folded, candidate;
+  size_t i = 0, n = path.Size();
+  while (i < n) {
+    while (i < n && path[i] == '/') ++i;
+    size_t j = i;
+    while (j < n && path[j] != '/') ++j;
+    if (j == i) break;
+    bool final = j == n;
+    if (!folded.Append('/') || !candidate.Assign(folded.Data(), folded.Size()) ||
+        !candidate.Append(path.Data() + i, j - i))
+      return;
+    if ((final && !includeFinal) || lstat(candidate.Data(), &st) == 0) {
+      if (!folded.Assign(candidate.Data(), candidate.Size())) return;
+    } else {
+      GrowBuffer<char> wanted, best;
+      if (!wanted.Assign(path.Data() + i, j - i)) return;
+      DIR* directory = opendir(folded.Size() > 1 ? folded.Data() : "/");
+      if (directory == nullptr) return;
+      while (struct dirent* entry = readdir(directory)) {
+        if (SameIgnoringCase(entry->d_name, wanted.Data()) &&
+            (best.IsEmpty() || std::strcmp(entry->d_name, best.Data()) < 0))
+          best.Assign(entry->d_name, std::strlen(entry->d_name));
+      }
+      closedir(directory);
+      if (best.IsEmpty() && !final) return;  // nothing below can exist: keep the path as asked
+      // A final name that matches nothing is a new name in the folded directory.
+      const GrowBuffer<char>& name = best.IsEmpty() ? wanted : best;
+      if (!folded.Append(name.Data(), name.Size())) return;
+    }
+    i = j;
+  }
+  if (folded.Size() > 0) path.Assign(folded.Data(), folded.Size());
+}
+
 }  // namespace
+
+void FoldCaseOfPath(GrowBuffer<char>& path, bool includeFinal) { FoldCase(path, includeFinal); }
 
 NTSTATUS CheckUnicodeString(const UNICODE_STRING* s) {
   if (s == nullptr) return STATUS_ACCESS_VIOLATION;
@@ -129,7 +185,10 @@ NTSTATUS ResolveObjectAttributes(const OBJECT_ATTRIBUTES* attributes, ResolvedNa
   if (name == nullptr) return ResolveName(attributes->RootDirectory, nullptr, 0, out);
   NTSTATUS status = CheckUnicodeString(name);
   if (status != STATUS_SUCCESS) return status;
-  return ResolveName(attributes->RootDirectory, name->Buffer, name->Length / 2, out);
+  status = ResolveName(attributes->RootDirectory, name->Buffer, name->Length / 2, out);
+  if (status == STATUS_SUCCESS && (attributes->Attributes & OBJ_CASE_INSENSITIVE) && !out.nullDevice)
+    FoldCase(out.path, true);
+  return status;
 }
 
 }  // namespace qelnt

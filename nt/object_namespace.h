@@ -17,14 +17,18 @@ struct ResolvedName {
 // Checks a caller's UNICODE_STRING: STATUS_ACCESS_VIOLATION for a null record or a null buffer
 // with a length, STATUS_OBJECT_NAME_INVALID for an odd length or one above MaximumLength.
 NTSTATUS CheckUnicodeString(const UNICODE_STRING* string);
-// Resolves the name of OBJECT_ATTRIBUTES. Statuses as Windows gives them for bad names:
+// Resolves the name of OBJECT_ATTRIBUTES. With OBJ_CASE_INSENSITIVE a component that does not
+// exist as spelled is matched against its directory ignoring case, as NTFS matches names. Statuses as Windows gives them for bad names:
 // STATUS_INVALID_PARAMETER (null record or wrong Length), STATUS_OBJECT_NAME_INVALID,
 // STATUS_OBJECT_PATH_SYNTAX_BAD (a relative name without root, an absolute one with a root),
 // STATUS_OBJECT_PATH_NOT_FOUND (unmapped drive, unknown object directory),
 // STATUS_OBJECT_NAME_NOT_FOUND (unknown device), STATUS_BAD_NETWORK_PATH (UNC),
 // STATUS_INVALID_HANDLE / STATUS_OBJECT_TYPE_MISMATCH (bad root handle).
 NTSTATUS ResolveObjectAttributes(const OBJECT_ATTRIBUTES* attributes, ResolvedName& out);
-// The same for a counted name and an optional root directory handle.
+// Spells an existing path's components as the directory entries that match them ignoring case
+// (the final one only with `includeFinal`); a path that exists as given stays as it is.
+void FoldCaseOfPath(GrowBuffer<char>& path, bool includeFinal);
+// The same for a counted name and an optional root directory handle (exact case).
 NTSTATUS ResolveName(HANDLE root, const WCHAR* name, size_t n, ResolvedName& out);
 
 }  // namespace qelnt

@@ -36,4 +36,13 @@ Result DeliverView(IMappedView* view, const ObjectReceiver* receiver) {
   return QEL_OK;
 }
 
+namespace {
+Result KeepView(void* object, void* context) {
+  *static_cast<IMappedView**>(context) = static_cast<IMappedView*>(object);
+  return QEL_OK;
+}
+}  // namespace
+
+const ReceiverTable kKeepViewReceiverTable = {1, KeepView};
+
 }  // namespace qel

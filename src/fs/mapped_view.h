@@ -21,4 +21,8 @@ class MemoryView final : public IMappedView {
 // returns its code.
 [[nodiscard]] Result DeliverView(IMappedView* view, const ObjectReceiver* receiver);
 
+// A receiver table whose Deliver stores the view in the IMappedView* its context points at,
+// for library code that maps a view for its own use.
+extern const ReceiverTable kKeepViewReceiverTable;
+
 }  // namespace qel

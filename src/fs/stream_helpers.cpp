@@ -1,6 +1,7 @@
 // Helpers over any stream: exact reads and writes, little-endian fields, CopyFrom, MapAtLeast.
 #include <cstring>
 
+#include "fs/mapped_view.h"
 #include "fs/stream.h"
 
 namespace qel {
@@ -57,18 +58,10 @@ Result CopyFrom(IStream* destination, IStream* source) {
   }
 }
 
-namespace {
-Result KeepView(void* object, void* context) {
-  *static_cast<IMappedView**>(context) = static_cast<IMappedView*>(object);
-  return QEL_OK;
-}
-const ReceiverTable kKeepViewTable = {1, KeepView};
-}  // namespace
-
 Result MapAtLeast(IStream* stream, uint64_t offset, uint32_t length, IMappedView** view,
                   bool readOnly) {
   IMappedView* mapped = nullptr;
-  ObjectReceiver receiver{&kKeepViewTable, &mapped, 1, {nullptr, nullptr}};
+  ObjectReceiver receiver{&kKeepViewReceiverTable, &mapped, 1, {nullptr, nullptr}};
   QEL_TRY(stream->MapView(offset, length, &receiver, readOnly ? 1 : 0));
   if (mapped->usableLength == 0) {
     (void)mapped->Destroy();

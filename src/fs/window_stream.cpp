@@ -28,11 +28,6 @@ class WindowView final : public IMappedView {
   IMappedView* inner_;
 };
 
-Result KeepView(void* object, void* context) {
-  *static_cast<IMappedView**>(context) = static_cast<IMappedView*>(object);
-  return QEL_OK;
-}
-const ReceiverTable kKeepViewTable = {1, KeepView};
 
 }  // namespace
 
@@ -111,7 +106,7 @@ Result WindowStream::MapView(uint64_t offset, uint32_t length, const ObjectRecei
   uint32_t wanted = length == 0 || length > rest ? static_cast<uint32_t>(rest) : length;
 
   IMappedView* inner = nullptr;
-  ObjectReceiver innerReceiver{&kKeepViewTable, &inner, 1, {nullptr, nullptr}};
+  ObjectReceiver innerReceiver{&kKeepViewReceiverTable, &inner, 1, {nullptr, nullptr}};
   QEL_TRY(underlying_->MapView(start_ + offset, wanted, &innerReceiver, readOnly));
   WindowView* view = HeapNew<WindowView>(inner);
   if (view == nullptr) {

@@ -291,6 +291,26 @@ TEST_F(FileCreateTest, NamesRelativeToADirectoryHandle) {
             STATUS_INVALID_HANDLE);
 }
 
+TEST_F(FileCreateTest, CaseInsensitiveNamesFindExistingEntries) {
+  ASSERT_EQ(mkdir((dir_ / "Sub").c_str(), 0777), 0);
+  WriteAll(dir_ / "Sub/Mixed.Txt", "m");
+  std::string upper = NtOf(dir_.path()) + "\\SUB\\MIXED.TXT";
+  Opened found = CreateNt(upper, GENERIC_READ, 7, FILE_OPEN, 0);
+  EXPECT_EQ(found.status, STATUS_SUCCESS);
+  EXPECT_EQ(CreateNt(NtOf(dir_.path()) + "\\sub\\mixed.txt", GENERIC_READ, 7, FILE_CREATE, 0).status,
+            STATUS_OBJECT_NAME_COLLISION);
+  // A new name keeps its case; the directory is the existing one.
+  EXPECT_EQ(CreateNt(NtOf(dir_.path()) + "\\SUB\\New.Txt", GENERIC_WRITE, 0, FILE_CREATE, 0).status,
+            STATUS_SUCCESS);
+  EXPECT_TRUE(Exists(dir_ / "Sub/New.Txt"));
+  // Without OBJ_CASE_INSENSITIVE names are exact.
+  NtName exact(upper);
+  exact.attributes.Attributes = 0;
+  HANDLE h;
+  IO_STATUS_BLOCK io{};
+  EXPECT_EQ(ZwOpenFile(&h, GENERIC_READ, &exact.attributes, &io, 7, 0), STATUS_OBJECT_PATH_NOT_FOUND);
+}
+
 TEST(HandleTest, InvalidHandlesAreRefused) {
   const HANDLE bad[] = {nullptr, reinterpret_cast<HANDLE>(-1), reinterpret_cast<HANDLE>(-2),
                         reinterpret_cast<HANDLE>(0x101), reinterpret_cast<HANDLE>(0x7FFFFFFC)};

@@ -6,6 +6,7 @@
 
 #include "nt_test_util.h"
 #include "platform/nt_heap.h"
+#include "platform/nt_kernel32.h"
 #include "platform/nt_path.h"
 #include "platform/nt_status.h"
 #include "platform/nt_test_hooks.h"
@@ -255,6 +256,30 @@ TEST(CurrentDirectoryTest, DosFormFollowsDriveMapping) {
   EXPECT_EQ(FullPath("\\x"), "C:\\x");
   EXPECT_EQ(QelNtTest_MapDrive('1', "/tmp"), STATUS_INVALID_PARAMETER);
   EXPECT_EQ(QelNtTest_MapDrive('D', "relative"), STATUS_INVALID_PARAMETER);
+}
+
+TEST(DefineDosDeviceTest, DriveLettersComeAndGo) {
+  TempDir dir;
+  WriteAll(dir / "inside", "x");
+  WString device = W("r:"), target = W(DosOf(dir.path())), raw = W(NtOf(dir.path()));
+  ASSERT_EQ(DefineDosDeviceW(0, device.c_str(), target.c_str()), 1);
+  NtName name("\\??\\R:\\inside");
+  FILE_BASIC_INFORMATION basic;
+  EXPECT_EQ(ZwQueryAttributesFile(&name.attributes, &basic), STATUS_SUCCESS);
+  EXPECT_EQ(FullPath("R:\\inside"), "R:\\inside");
+  ASSERT_EQ(DefineDosDeviceW(DDD_REMOVE_DEFINITION, device.c_str(), nullptr), 1);
+  EXPECT_EQ(ZwQueryAttributesFile(&name.attributes, &basic), STATUS_OBJECT_PATH_NOT_FOUND);
+  EXPECT_EQ(DefineDosDeviceW(DDD_REMOVE_DEFINITION, device.c_str(), nullptr), 0);  // not defined
+  ASSERT_EQ(DefineDosDeviceW(DDD_RAW_TARGET_PATH, device.c_str(), raw.c_str()), 1);
+  EXPECT_EQ(ZwQueryAttributesFile(&name.attributes, &basic), STATUS_SUCCESS);
+  ASSERT_EQ(DefineDosDeviceW(DDD_REMOVE_DEFINITION, device.c_str(), nullptr), 1);
+
+  WString file = W(DosOf(dir / "inside")), bad = W("COM1"), missing = W(DosOf(dir / "missing"));
+  EXPECT_EQ(DefineDosDeviceW(0, device.c_str(), file.c_str()), 0);     // not a directory
+  EXPECT_EQ(DefineDosDeviceW(0, device.c_str(), missing.c_str()), 0);
+  EXPECT_EQ(DefineDosDeviceW(0, bad.c_str(), target.c_str()), 0);      // only drive letters
+  EXPECT_EQ(DefineDosDeviceW(0, nullptr, target.c_str()), 0);
+  EXPECT_EQ(DefineDosDeviceW(0, device.c_str(), nullptr), 0);
 }
 
 }  // namespace
