@@ -16,30 +16,35 @@ namespace qel::regex {
 // literal, or a (*UCP) among its leading start verbs; QEL_OK otherwise.
 template <class Char>
 [[nodiscard]] Result CheckPatternRules(const Char* pattern, uint32_t length) {
-  for (uint32_t i = 0; i < length; ++i) {
-    if (pattern[i] == 0) return QEL_FAIL(QEL_E_MALFORMED);
-  }
   // Leading start verbs: (*NAME) or (*NAME=value) items before anything else.
   uint32_t i = 0;
   while (i + 1 < length && pattern[i] == '(' && pattern[i + 1] == '*') {
     uint32_t close = i + 2;
-    while (close < length && pattern[close] != ')') ++close;
-    if (close >= length) break;  // unterminated: PCRE reports it
-    const uint32_t nameLength = close - (i + 2);
+    while (close < length && pattern[close] != ')' && pattern[close] != 0) ++close;
+    if (close >= length || pattern[close] != ')') break;  // PCRE reports it, or a zero below
     const Char* name = pattern + i + 2;
-    if (nameLength == 3 && name[0] == 'U' && name[1] == 'C' && name[2] == 'P')
+    if (close - (i + 2) == 3 && name[0] == 'U' && name[1] == 'C' && name[2] == 'P')
       return QEL_FAIL(QEL_E_MALFORMED);
     i = close + 1;
   }
-  // Escapes. Inside \Q...\E everything is literal, so a backslash there starts nothing.
+  // One pass for zero units and escapes. Inside \Q...\E everything is literal, so a
+  // backslash there starts nothing.
+  bool literal = false;
   for (i = 0; i < length; ++i) {
-    if (pattern[i] != '\\' || i + 1 >= length) continue;
+    const Char c = pattern[i];
+    if (c == 0) return QEL_FAIL(QEL_E_MALFORMED);
+    if (c != '\\' || i + 1 >= length) continue;
     const Char next = pattern[i + 1];
-    if (next == 'p' || next == 'P' || next == 'X') return QEL_FAIL(QEL_E_MALFORMED);
-    if (next == 'Q') {
-      i += 2;
-      while (i + 1 < length && !(pattern[i] == '\\' && pattern[i + 1] == 'E')) ++i;
+    if (literal) {
+      if (next == 'E') {
+        literal = false;
+        ++i;
+      }
+      continue;
     }
+    if (next == 'p' || next == 'P' || next == 'X') return QEL_FAIL(QEL_E_MALFORMED);
+    if (next == 'Q') literal = true;
+    if (next == 0) return QEL_FAIL(QEL_E_MALFORMED);
     ++i;  // the escaped unit
   }
   return QEL_OK;

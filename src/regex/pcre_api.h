@@ -24,6 +24,15 @@ struct Pcre8 {
                   int* vector, int vectorSize) {
     return pcre_exec(code, extra, subject, length, 0, 0, vector, vectorSize);
   }
+  using JitStack = pcre_jit_stack;
+  static JitStack* AllocateJitStack(int start, int max) { return pcre_jit_stack_alloc(start, max); }
+  static void FreeJitStack(JitStack* stack) { pcre_jit_stack_free(stack); }
+  // The JIT fast path: no argument checks (the caller has made them), same results. Needs a
+  // JIT stack of its own.
+  static int JitExec(const Code* code, const Extra* extra, const Char* subject, int length,
+                     int* vector, int vectorSize, JitStack* stack) {
+    return pcre_jit_exec(code, extra, subject, length, 0, 0, vector, vectorSize, stack);
+  }
   static int FullInfo(const Code* code, int what, void* where) {
     return pcre_fullinfo(code, nullptr, what, where);
   }
@@ -58,6 +67,15 @@ struct Pcre16 {
   static int Exec(const Code* code, const Extra* extra, const Char* subject, int length,
                   int* vector, int vectorSize) {
     return pcre16_exec(code, extra, Units(subject), length, 0, 0, vector, vectorSize);
+  }
+  using JitStack = pcre16_jit_stack;
+  static JitStack* AllocateJitStack(int start, int max) {
+    return pcre16_jit_stack_alloc(start, max);
+  }
+  static void FreeJitStack(JitStack* stack) { pcre16_jit_stack_free(stack); }
+  static int JitExec(const Code* code, const Extra* extra, const Char* subject, int length,
+                     int* vector, int vectorSize, JitStack* stack) {
+    return pcre16_jit_exec(code, extra, Units(subject), length, 0, 0, vector, vectorSize, stack);
   }
   static int FullInfo(const Code* code, int what, void* where) {
     return pcre16_fullinfo(code, nullptr, what, where);

@@ -27,12 +27,12 @@ constexpr char kWrapTail[] = ")\\z";
 constexpr uint32_t kWrapHeadLength = sizeof kWrapHead - 1;
 constexpr uint32_t kWrapTailLength = sizeof kWrapTail - 1;
 
+// Patterns up to this many units are copied on the stack; longer ones on the heap.
+constexpr uint32_t kStackPatternUnits = 256;
+
+// Writes the zero-terminated (and, with `wrap`, wrapped) copy of a pattern into `copy`.
 template <class Char>
-Char* CopyTerminated(const Char* pattern, uint32_t length, bool wrap) {
-  const uint64_t units = uint64_t{length} + 1 + (wrap ? kWrapHeadLength + kWrapTailLength : 0);
-  if (units * sizeof(Char) > UINT32_MAX) return nullptr;
-  auto* copy = static_cast<Char*>(HeapAllocate(static_cast<size_t>(units * sizeof(Char))));
-  if (copy == nullptr) return nullptr;
+void FillCopy(Char* copy, const Char* pattern, uint32_t length, bool wrap) {
   Char* p = copy;
   if (wrap)
     for (uint32_t i = 0; i < kWrapHeadLength; ++i) *p++ = static_cast<Char>(kWrapHead[i]);
@@ -41,22 +41,59 @@ Char* CopyTerminated(const Char* pattern, uint32_t length, bool wrap) {
   if (wrap)
     for (uint32_t i = 0; i < kWrapTailLength; ++i) *p++ = static_cast<Char>(kWrapTail[i]);
   *p = 0;
-  return copy;
 }
 
 template <class Api>
 typename Api::Code* CompileCopy(const typename Api::Char* pattern, uint32_t length, bool wrap,
                                 int options, Result* failure) {
-  auto* copy = CopyTerminated(pattern, length, wrap);
-  if (copy == nullptr) {
-    *failure = QEL_FAIL(QEL_E_OUT_OF_MEMORY);
-    return nullptr;
+  using Char = typename Api::Char;
+  const uint64_t units = uint64_t{length} + 1 + (wrap ? kWrapHeadLength + kWrapTailLength : 0);
+  Char onStack[kStackPatternUnits];
+  Char* copy = onStack;
+  if (units > kStackPatternUnits) {
+    copy = units * sizeof(Char) > UINT32_MAX
+               ? nullptr
+               : static_cast<Char*>(HeapAllocate(static_cast<size_t>(units * sizeof(Char))));
+    if (copy == nullptr) {
+      *failure = QEL_FAIL(QEL_E_OUT_OF_MEMORY);
+      return nullptr;
+    }
   }
+  FillCopy(copy, pattern, length, wrap);
   typename Api::Code* code = Api::Compile(copy, options);
-  HeapFree(copy);
+  if (copy != onStack) HeapFree(copy);
   if (code == nullptr) *failure = QEL_FAIL(QEL_E_MALFORMED);
   return code;
 }
+
+// JIT code runs on a stack block of its own, one per thread and width, made on the thread's
+// first JIT match and freed when the thread ends. It may grow to kJitStackMax; a match that
+// needs more fails with PCRE_ERROR_JIT_STACKLIMIT and goes to the interpreter.
+constexpr int kJitStackStart = 32 * 1024;
+constexpr int kJitStackMax = 1024 * 1024;
+
+template <class Api>
+class ThreadJitStack {
+ public:
+  ~ThreadJitStack() {
+    if (stack_ != nullptr) Api::FreeJitStack(stack_);
+  }
+  // Null when it cannot be made (the interpreter is used then).
+  typename Api::JitStack* Get() {
+    if (stack_ == nullptr && !failed_) {
+      stack_ = Api::AllocateJitStack(kJitStackStart, kJitStackMax);
+      failed_ = stack_ == nullptr;
+    }
+    return stack_;
+  }
+
+ private:
+  typename Api::JitStack* stack_ = nullptr;
+  bool failed_ = false;
+};
+
+template <class Api>
+thread_local ThreadJitStack<Api> tJitStack;
 
 template <class Api>
 int FrameSize() {
@@ -115,9 +152,10 @@ Result RegexObject<Api>::Compile(const Char* pattern, uint32_t length, uint32_t 
   typename Api::Code* code = nullptr;
   if (r >= 0) code = CompileCopy<Api>(pattern, length, whole, pcreOptions, &r);
   if (r >= 0) {
-    r = CheckCompiledBlock<Api>(code);
+    // pcre_fullinfo checks the magic number, its byte order and the code-unit mode before it
+    // answers, so this is CheckCompiledBlock and the capture count in one call.
     int count = 0;
-    if (r >= 0) (void)Api::FullInfo(code, PCRE_INFO_CAPTURECOUNT, &count);
+    if (Api::FullInfo(code, PCRE_INFO_CAPTURECOUNT, &count) < 0) r = QEL_FAIL(QEL_E_REGEX);
     fresh->captureCount = static_cast<uint32_t>(count);
   }
   if (r < 0) {
@@ -172,9 +210,10 @@ int RegexObject<Api>::Execute(CompiledPattern<Api>& pattern, const Char* subject
   if (jit != nullptr && policy_ != JitPolicy::kNever) {
     // The JIT code runs on a stack of its own with a hard limit, so it cannot overflow the
     // thread's; when it runs out (or fails otherwise) the interpreter decides.
-    const int rc = Api::Exec(pattern.code, jit, subject, length, vector, vectorSize);
-    if (rc >= 0 || rc == PCRE_ERROR_NOMATCH) return rc;
-    for (int i = 0; i < vectorSize; ++i) vector[i] = -1;
+    if (typename Api::JitStack* stack = tJitStack<Api>.Get()) {
+      const int rc = Api::JitExec(pattern.code, jit, subject, length, vector, vectorSize, stack);
+      if (rc >= 0 || rc == PCRE_ERROR_NOMATCH) return rc;
+    }
   }
   typename Api::Extra limits;
   std::memset(&limits, 0, sizeof limits);
@@ -202,7 +241,8 @@ Result RegexObject<Api>::Match(const Char* subject, uint32_t length, Record* rec
     vector = new (std::nothrow) int[vectorSize];
     if (vector == nullptr) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
   }
-  for (uint32_t i = 0; i < vectorSize; ++i) vector[i] = -1;
+  // No need to preset the vector: PCRE marks unset groups below its result with -1, and
+  // groups at and above the result are not read.
 
   int rc = Execute(*pattern, subject, static_cast<int>(length), vector,
                    static_cast<int>(vectorSize), length >= kJitSubjectLength);
@@ -216,13 +256,21 @@ Result RegexObject<Api>::Match(const Char* subject, uint32_t length, Record* rec
     r = QEL_FAIL(QEL_E_REGEX);
   } else {
     const uint32_t filled = rc < 0 ? 0 : (rc == 0 ? groups : static_cast<uint32_t>(rc));
-    for (uint32_t i = 0; i < groups; ++i) {
+    for (uint32_t i = 0; i < filled; ++i) {
       Record& record = records[i];
-      const int start = vector[2 * i], end = vector[2 * i + 1];
-      const bool matched = i < filled && start >= 0;
-      record.matched = matched ? 1 : 0;
-      record.start = matched ? subject + start : nullptr;
-      record.end = matched ? subject + end : nullptr;
+      const int start = vector[2 * i];
+      if (start >= 0) {
+        record.matched = 1;
+        record.start = subject + start;
+        record.end = subject + vector[2 * i + 1];
+      } else {
+        record.matched = 0;
+        record.start = record.end = nullptr;
+      }
+    }
+    for (uint32_t i = filled; i < groups; ++i) {
+      records[i].matched = 0;
+      records[i].start = records[i].end = nullptr;
     }
   }
   if (vector != stackVector) delete[] vector;

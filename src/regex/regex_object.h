@@ -80,9 +80,10 @@ class RegexObject final : public Implements<RegexInterface<Api>> {
   bool HasJitCode() const;
 
  private:
-  int Execute(CompiledPattern<Api>& pattern, const Char* subject, int length, int* vector,
+  inline __attribute__((always_inline)) int Execute(CompiledPattern<Api>& pattern, const Char* subject,
+                                            int length, int* vector,
               int vectorSize, bool longSubject) const;
-  void BuildJit(CompiledPattern<Api>& pattern) const;
+  __attribute__((noinline)) void BuildJit(CompiledPattern<Api>& pattern) const;
 
   CompiledPattern<Api>* pattern_ = nullptr;
   JitPolicy policy_ = JitPolicy::kLazy;
