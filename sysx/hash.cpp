@@ -9,12 +9,28 @@
 
 #include <cstring>
 
+#include "crc32_fold.h"
+
+namespace {
+constexpr uint32_t kFoldThreshold = 256;
+}  // namespace
+
 QelMiniHashCrc32::QelMiniHashCrc32() : value_(0) {}
 void QelMiniHashCrc32::Initialize() { value_ = 0; }
 void QelMiniHashCrc32::Reset(uint32_t value) { value_ = value; }
 void QelMiniHashCrc32::Add(const void* data, uint32_t length) {
   if (length == 0) return;
-  value_ = static_cast<uint32_t>(crc32(value_, static_cast<const Bytef*>(data), length));
+  const auto* bytes = static_cast<const Bytef*>(data);
+  // Long runs fold 64 bytes per step with carry-less multiplication; the tail (and every
+  // short input, where setting up the fold does not pay) goes through zlib's tables.
+  if (length >= kFoldThreshold && qel::sysx::HasCarrylessMultiply()) {
+    const uint32_t folded = length & ~15u;
+    value_ = ~qel::sysx::Crc32FoldPclmul(~value_, bytes, folded);
+    bytes += folded;
+    length -= folded;
+    if (length == 0) return;
+  }
+  value_ = static_cast<uint32_t>(crc32(value_, bytes, length));
 }
 uint32_t QelMiniHashCrc32::Get() const { return value_; }
 

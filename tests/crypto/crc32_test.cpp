@@ -16,11 +16,18 @@ TEST(Crc32, ContextAgreesWithZlibAcrossSplitsAndResumes) {
   std::mt19937 rng(7);
   std::vector<uint8_t> data(200000);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{4097}, data.size()}) {
+  // Lengths around the folding threshold, block sizes and odd tails, at odd offsets too.
+  for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{63}, size_t{255},
+                   size_t{256}, size_t{257}, size_t{271}, size_t{320}, size_t{333},
+                   size_t{4097}, data.size() - 1}) {
     const uint32_t expected = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(n)));
     QelMiniHashCrc32 whole;
     whole.Add(data.data(), static_cast<uint32_t>(n));
     EXPECT_EQ(whole.Get(), expected) << n;
+    QelMiniHashCrc32 shifted;
+    shifted.Add(data.data() + 1, static_cast<uint32_t>(n));
+    EXPECT_EQ(shifted.Get(), static_cast<uint32_t>(crc32(0, data.data() + 1, static_cast<uInt>(n))))
+        << n;
     // Reset(value) resumes from a CRC computed elsewhere.
     QelMiniHashCrc32 resumed;
     resumed.Add(data.data(), static_cast<uint32_t>(n / 3));
