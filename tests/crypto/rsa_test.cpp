@@ -9,8 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/blowfish_cipher.h"
 #include "crypto/rsa_private_key.h"
 #include "crypto/rsa_public_key.h"
+#include "platform/nt_test_hooks.h"
 #include "rsa_test_keys.h"
 #include "test_output_string.h"
 #include "test_receiver.h"
@@ -353,6 +355,60 @@ TEST(RsaKeys, EveryCommonSizeSignsAsOpenSslVerifies) {
     EXPECT_EQ(pair.publicKey->Verify(s.data(), static_cast<uint32_t>(s.size()), data.data(), 1000),
               QEL_OK);
   }
+}
+
+// Every library-heap allocation of each operation failing in turn: out of memory, nothing
+// leaked; and an allocator that refuses gives its own code back from the creating operation.
+TEST(CryptoFailures, AllocationSweeps) {
+  const TestRsaKey& key = Key2048();
+  Pair pair(key);
+  const Bytes data(100, 0x33);
+  TestOutputString<uint8_t> signature;
+  ASSERT_EQ(pair.privateKey->Sign(signature.Record(), data.data(), 100, 1), QEL_OK);
+  const Bytes s = Value(signature);
+  TestOutputString<uint8_t> sealed;
+  ASSERT_EQ(pair.publicKey->Encrypt(sealed.Record(), data.data(), 100, 0), QEL_OK);
+  const Bytes c = Value(sealed);
+
+  using Operation = Result (*)(Pair&, const Bytes&, const Bytes&, const Bytes&);
+  const Operation operations[] = {
+      [](Pair& p, const Bytes& d, const Bytes& sig, const Bytes&) {
+        return p.publicKey->Verify(sig.data(), 256, d.data(), 100);
+      },
+      [](Pair& p, const Bytes&, const Bytes& sig, const Bytes&) {
+        TestOutputString<uint8_t> out;
+        uint32_t type = 0;
+        return p.publicKey->RecoverDigest(out.Record(), &type, sig.data(), 256);
+      },
+      [](Pair& p, const Bytes&, const Bytes&, const Bytes& ct) {
+        TestOutputString<uint8_t> out;
+        return p.privateKey->PrivateDecrypt(out.Record(), ct.data(), 256, 0);
+      },
+      [](Pair& p, const Bytes&, const Bytes& sig, const Bytes&) {
+        TestOutputString<uint8_t> out;
+        return p.publicKey->PublicDecrypt(out.Record(), sig.data(), 256, 0);
+      },
+  };
+  for (Operation operation : operations) {
+    for (uint32_t n = 1;; ++n) {
+      const int32_t live = QelNtTest_LiveHeapBlocks();
+      QelNtTest_FailHeapAllocationAt(n);
+      const Result r = operation(pair, data, s, c);
+      QelNtTest_FailHeapAllocationAt(0);
+      EXPECT_EQ(QelNtTest_LiveHeapBlocks(), live) << n;
+      if (r >= 0) break;
+      ASSERT_EQ(r, QEL_E_OUT_OF_MEMORY) << n;
+    }
+  }
+
+  TestReceiver refusing;
+  refusing.allocateResult = static_cast<Result>(0xE0010123u);
+  EXPECT_EQ(CreateRsaPublicKey(refusing.Get(), 65537, key.modulus.data(), 256),
+            static_cast<Result>(0xE0010123u));
+  const uint8_t bfKey[8] = {1};
+  EXPECT_EQ(CreateBlowfishCipher(refusing.Get(), bfKey, 8, CipherDirection::kEncrypt),
+            static_cast<Result>(0xE0010123u));
+  EXPECT_EQ(refusing.delivered, nullptr);
 }
 
 }  // namespace

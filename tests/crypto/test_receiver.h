@@ -23,6 +23,7 @@ class TestReceiver {
 
   void* delivered = nullptr;
   Result deliverResult = QEL_OK;
+  Result allocateResult = QEL_OK;  // a failing code makes Allocate fail with it
   int liveBlocks = 0;
   int allocations = 0;
 
@@ -35,6 +36,7 @@ class TestReceiver {
   }
   static Result Allocate(void** memory, uint32_t size, void* context) {
     auto* self = static_cast<TestReceiver*>(context);
+    if (self->allocateResult < 0) return self->allocateResult;
     *memory = std::malloc(size);
     if (*memory == nullptr) return QEL_E_OUT_OF_MEMORY;
     ++self->liveBlocks;
