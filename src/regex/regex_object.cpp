@@ -93,7 +93,12 @@ class ThreadJitStack {
 };
 
 template <class Api>
-thread_local ThreadJitStack<Api> tJitStack;
+typename Api::JitStack* ThisThreadJitStack() {
+  // Function-local: as a thread_local variable template its destructor was seen not to run
+  // at thread exit (g++ 12), leaking each thread's stack.
+  thread_local ThreadJitStack<Api> stack;
+  return stack.Get();
+}
 
 template <class Api>
 int FrameSize() {
@@ -210,7 +215,7 @@ int RegexObject<Api>::Execute(CompiledPattern<Api>& pattern, const Char* subject
   if (jit != nullptr && policy_ != JitPolicy::kNever) {
     // The JIT code runs on a stack of its own with a hard limit, so it cannot overflow the
     // thread's; when it runs out (or fails otherwise) the interpreter decides.
-    if (typename Api::JitStack* stack = tJitStack<Api>.Get()) {
+    if (typename Api::JitStack* stack = ThisThreadJitStack<Api>()) {
       const int rc = Api::JitExec(pattern.code, jit, subject, length, vector, vectorSize, stack);
       if (rc >= 0 || rc == PCRE_ERROR_NOMATCH) return rc;
     }
