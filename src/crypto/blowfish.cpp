@@ -46,48 +46,47 @@ void BlowfishKey::EncryptHalves(uint32_t& left, uint32_t& right) const {
   right = l;
 }
 
-static inline void DecryptHalvesWith(const uint32_t* p_, const uint32_t (*s_)[256], uint32_t& left,
-                                     uint32_t& right) {
-  uint32_t l = left ^ p_[17];
-  uint32_t r = right;
-  r ^= QEL_BF_F(l) ^ p_[16];
-  l ^= QEL_BF_F(r) ^ p_[15];
-  r ^= QEL_BF_F(l) ^ p_[14];
-  l ^= QEL_BF_F(r) ^ p_[13];
-  r ^= QEL_BF_F(l) ^ p_[12];
-  l ^= QEL_BF_F(r) ^ p_[11];
-  r ^= QEL_BF_F(l) ^ p_[10];
-  l ^= QEL_BF_F(r) ^ p_[9];
-  r ^= QEL_BF_F(l) ^ p_[8];
-  l ^= QEL_BF_F(r) ^ p_[7];
-  r ^= QEL_BF_F(l) ^ p_[6];
-  l ^= QEL_BF_F(r) ^ p_[5];
-  r ^= QEL_BF_F(l) ^ p_[4];
-  l ^= QEL_BF_F(r) ^ p_[3];
-  r ^= QEL_BF_F(l) ^ p_[2];
-  l ^= QEL_BF_F(r) ^ p_[1];
-  left = r ^ p_[0];
-  right = l;
+// Two independent blocks run through the rounds side by side: each block's rounds form one
+// long chain of dependent table loads, so a second chain keeps the processor busy meanwhile.
+template <bool kEncrypt>
+__attribute__((always_inline)) inline void RunBlocks(const uint32_t* p_, const uint32_t (*s_)[256],
+                                                     const uint8_t* in, uint8_t* out,
+                                                     size_t blocks) {
+  // Round keys in the order this direction uses them.
+  auto key = [p_](int i) { return kEncrypt ? p_[i] : p_[17 - i]; };
+  for (; blocks >= 2; blocks -= 2, in += 16, out += 16) {
+    uint32_t l1 = LoadLittle(in) ^ key(0), r1 = LoadLittle(in + 4);
+    uint32_t l2 = LoadLittle(in + 8) ^ key(0), r2 = LoadLittle(in + 12);
+    for (int i = 1; i <= 15; i += 2) {
+      r1 ^= QEL_BF_F(l1) ^ key(i);
+      r2 ^= QEL_BF_F(l2) ^ key(i);
+      l1 ^= QEL_BF_F(r1) ^ key(i + 1);
+      l2 ^= QEL_BF_F(r2) ^ key(i + 1);
+    }
+    StoreLittle(out, r1 ^ key(17));
+    StoreLittle(out + 4, l1);
+    StoreLittle(out + 8, r2 ^ key(17));
+    StoreLittle(out + 12, l2);
+  }
+  if (blocks != 0) {
+    uint32_t l = LoadLittle(in) ^ key(0), r = LoadLittle(in + 4);
+    for (int i = 1; i <= 15; i += 2) {
+      r ^= QEL_BF_F(l) ^ key(i);
+      l ^= QEL_BF_F(r) ^ key(i + 1);
+    }
+    StoreLittle(out, r ^ key(17));
+    StoreLittle(out + 4, l);
+  }
 }
 
 #undef QEL_BF_F
 
 void BlowfishKey::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const {
-  for (; blocks != 0; --blocks, in += kBlockSize, out += kBlockSize) {
-    uint32_t left = LoadLittle(in), right = LoadLittle(in + 4);
-    EncryptHalves(left, right);
-    StoreLittle(out, left);
-    StoreLittle(out + 4, right);
-  }
+  RunBlocks<true>(p_, s_, in, out, blocks);
 }
 
 void BlowfishKey::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks) const {
-  for (; blocks != 0; --blocks, in += kBlockSize, out += kBlockSize) {
-    uint32_t left = LoadLittle(in), right = LoadLittle(in + 4);
-    DecryptHalvesWith(p_, s_, left, right);
-    StoreLittle(out, left);
-    StoreLittle(out + 4, right);
-  }
+  RunBlocks<false>(p_, s_, in, out, blocks);
 }
 
 void BlowfishKey::Schedule(const uint8_t* key, uint32_t length) {

@@ -59,7 +59,7 @@ TEST(BlowfishKey, AgreesWithOpenSslOnRandomKeysOfEveryLength) {
   std::mt19937 rng(5);
   for (uint32_t length = BlowfishKey::kMinKeyLength; length <= BlowfishKey::kMaxKeyLength;
        ++length) {
-    Bytes k(length), data(64);
+    Bytes k(length), data(8 * (1 + length % 7));  // odd and even block counts
     for (auto& b : k) b = static_cast<uint8_t>(rng());
     for (auto& b : data) b = static_cast<uint8_t>(rng());
     BF_KEY theirs;
@@ -73,6 +73,13 @@ TEST(BlowfishKey, AgreesWithOpenSslOnRandomKeysOfEveryLength) {
     Bytes got = ReverseHalves(data);
     ours.EncryptBlocks(got.data(), got.data(), got.size() / 8);
     ASSERT_EQ(ReverseHalves(got), expected) << length;
+
+    Bytes decrypted(data.size());
+    for (size_t i = 0; i < data.size(); i += 8)
+      BF_ecb_encrypt(data.data() + i, decrypted.data() + i, &theirs, BF_DECRYPT);
+    got = ReverseHalves(data);
+    ours.DecryptBlocks(got.data(), got.data(), got.size() / 8);
+    ASSERT_EQ(ReverseHalves(got), decrypted) << length;
   }
 }
 
