@@ -3,6 +3,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/rsa.h>
 
 #include <cstring>
@@ -43,6 +44,13 @@ RsaFn FunctionOf(RsaKey::Operation operation) {
     case RsaKey::Operation::kPrivateDecrypt: return &RSA_private_decrypt;
   }
   return nullptr;
+}
+
+// A failed OpenSSL call leaves entries on the thread's OpenSSL error queue, which the host
+// may share; the library reports through its own codes, so it takes its entries away again.
+Result CryptoFailure() {
+  ERR_clear_error();
+  return QEL_FAIL(QEL_E_CRYPTO_SIZE);
 }
 
 BIGNUM* FromBytes(const uint8_t* bytes, uint32_t length) {
@@ -147,7 +155,7 @@ Result RsaKey::Encrypt(Operation operation, QelMutableStringRefBase2* out, const
   QEL_TRY(output.Resize(size));
   const int produced = FunctionOf(operation)(static_cast<int>(length), data, output.Data(),
                                              rsa_, RSA_PKCS1_PADDING);
-  if (produced < 0 || static_cast<uint32_t>(produced) != size) return QEL_FAIL(QEL_E_CRYPTO_SIZE);
+  if (produced < 0 || static_cast<uint32_t>(produced) != size) return CryptoFailure();
   return QEL_OK;
 }
 
@@ -168,7 +176,7 @@ Result RsaKey::Decrypt(Operation operation, QelMutableStringRefBase2* out, const
   const int produced = FunctionOf(operation)(static_cast<int>(size), input.Data(), block.Data(),
                                              rsa_, RSA_PKCS1_PADDING);
   if (produced < 0 || static_cast<uint32_t>(produced) > size - kPaddingSize)
-    return QEL_FAIL(QEL_E_CRYPTO_SIZE);
+    return CryptoFailure();
   if (produced != 0) std::memcpy(output.Data(), block.Data(), static_cast<size_t>(produced));
   return output.Resize(static_cast<uint32_t>(produced));
 }
@@ -180,7 +188,7 @@ Result RsaKey::PublicDecryptRaw(const uint8_t* data, uint32_t length, uint8_t* b
   const int produced =
       RSA_public_decrypt(static_cast<int>(length), data, block, rsa_, RSA_PKCS1_PADDING);
   if (produced < 0 || static_cast<uint32_t>(produced) > length - kPaddingSize)
-    return QEL_FAIL(QEL_E_CRYPTO_SIZE);
+    return CryptoFailure();
   *blockLength = static_cast<uint32_t>(produced);
   return QEL_OK;
 }

@@ -2,6 +2,7 @@
 // RSA_sign, the strict DigestInfo parse, and a small-exponent signature forgery.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
@@ -164,9 +165,12 @@ TEST(RsaRaw, SizesLimitsAndRoundTripsWithOpenSsl) {
   Bytes empty = Value(out);
   EXPECT_EQ(RSA_public_decrypt(256, empty.data(), plain.data(), key.rsa, RSA_PKCS1_PADDING), 0);
 
-  // A block that is not PKCS #1 type 2 padded fails in OpenSSL.
+  // A block that is not PKCS #1 type 2 padded fails in OpenSSL, and the failure is not left
+  // on the thread's OpenSSL error queue for the host to trip over.
+  ERR_clear_error();
   EXPECT_EQ(pair.privateKey->PrivateDecrypt(back.Record(), sealed.data(), 256, 0),
             QEL_E_CRYPTO_SIZE);
+  EXPECT_EQ(ERR_peek_error(), 0u);
 
   // The record's own Resize failure comes back unchanged.
   out.FailResizeAt(1, static_cast<Result>(0xE0010333u));
