@@ -256,27 +256,26 @@ Result RegexObject<Api>::Match(const Char* subject, uint32_t length, Record* rec
   if (rc >= 0 && pattern->wholeSubject && static_cast<uint32_t>(vector[1]) != length)
     rc = PCRE_ERROR_NOMATCH;
 
+  // A matching error (a limit, say) fills no record, so like "no match" it marks them all
+  // as not matched: a host that reads them anyway finds nothing stale.
   Result r = QEL_OK;
-  if (rc < 0 && rc != PCRE_ERROR_NOMATCH) {
-    r = QEL_FAIL(QEL_E_REGEX);
-  } else {
-    const uint32_t filled = rc < 0 ? 0 : (rc == 0 ? groups : static_cast<uint32_t>(rc));
-    for (uint32_t i = 0; i < filled; ++i) {
-      Record& record = records[i];
-      const int start = vector[2 * i];
-      if (start >= 0) {
-        record.matched = 1;
-        record.start = subject + start;
-        record.end = subject + vector[2 * i + 1];
-      } else {
-        record.matched = 0;
-        record.start = record.end = nullptr;
-      }
+  if (rc < 0 && rc != PCRE_ERROR_NOMATCH) r = QEL_FAIL(QEL_E_REGEX);
+  const uint32_t filled = rc < 0 ? 0 : (rc == 0 ? groups : static_cast<uint32_t>(rc));
+  for (uint32_t i = 0; i < filled; ++i) {
+    Record& record = records[i];
+    const int start = vector[2 * i];
+    if (start >= 0) {
+      record.matched = 1;
+      record.start = subject + start;
+      record.end = subject + vector[2 * i + 1];
+    } else {
+      record.matched = 0;
+      record.start = record.end = nullptr;
     }
-    for (uint32_t i = filled; i < groups; ++i) {
-      records[i].matched = 0;
-      records[i].start = records[i].end = nullptr;
-    }
+  }
+  for (uint32_t i = filled; i < groups; ++i) {
+    records[i].matched = 0;
+    records[i].start = records[i].end = nullptr;
   }
   if (vector != stackVector) delete[] vector;
   return r;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -61,8 +62,11 @@ TEST(RegexEngine, CatastrophicBacktrackingHitsTheMatchLimit) {
   std::string subject(40, 'a');
   subject += 'b';
   QelRegexMatch8 records[2];
+  std::memset(records, 0x5A, sizeof records);
   EXPECT_EQ(made.regex->Match(subject.data(), static_cast<uint32_t>(subject.size()), records),
             QEL_E_REGEX);
+  EXPECT_EQ(records[0].matched, 0);  // nothing stale after the error
+  EXPECT_EQ(records[1].matched, 0);
 }
 
 TEST(RegexEngine, JitGivesTheInterpretersResults) {

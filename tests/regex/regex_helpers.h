@@ -48,7 +48,7 @@ std::vector<Span> Spans(RegexInterface<Api>* regex, const String& subject, Resul
   *result = regex->Match(subject.data(), static_cast<uint32_t>(subject.size()), records.data());
   std::vector<Span> spans;
   if (*result < 0 || !records[0].matched) {
-    for (auto& r : records) EXPECT_EQ(r.matched, *result < 0 ? 0xCC : 0);
+    for (auto& r : records) EXPECT_EQ(r.matched, 0);  // no stale data, even after an error
     return spans;
   }
   for (auto& r : records) {
