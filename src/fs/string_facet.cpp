@@ -35,22 +35,22 @@ QelStringServicesTable MakeStringServicesTable() {
   set(QEL_STRING_SLOT_RECODE, Slot(&SlotRecode));
 
   // Formatting and number parsing (format/), slots 7-22.
-  set(QEL_SLOT_FORMAT_TO_BUFFER_W, Slot(&FormatToBufferWSlot));
-  set(QEL_SLOT_FORMAT_TO_BUFFER, Slot(&FormatToBufferSlot));
-  set(QEL_SLOT_FORMAT_TO_WRITER_W, Slot(&FormatToWriterWSlot));
-  set(QEL_SLOT_FORMAT_TO_WRITER, Slot(&FormatToWriterSlot));
-  set(QEL_SLOT_PARSE_SIGNED_W, Slot(&ParseSignedWSlot));
-  set(QEL_SLOT_PARSE_SIGNED, Slot(&ParseSignedSlot));
-  set(QEL_SLOT_PARSE_UNSIGNED_W, Slot(&ParseUnsignedWSlot));
-  set(QEL_SLOT_PARSE_UNSIGNED, Slot(&ParseUnsignedSlot));
-  set(QEL_SLOT_PARSE_DOUBLE_W, Slot(&ParseDoubleWSlot));
-  set(QEL_SLOT_PARSE_DOUBLE, Slot(&ParseDoubleSlot));
-  set(QEL_SLOT_FORMAT_SIGNED_W, Slot(&FormatSignedWSlot));
-  set(QEL_SLOT_FORMAT_UNSIGNED_W, Slot(&FormatUnsignedWSlot));
-  set(QEL_SLOT_FORMAT_SIGNED, Slot(&FormatSignedSlot));
-  set(QEL_SLOT_FORMAT_UNSIGNED, Slot(&FormatUnsignedSlot));
-  set(QEL_SLOT_FORMAT_DOUBLE_W, Slot(&FormatDoubleWSlot));
-  set(QEL_SLOT_FORMAT_DOUBLE, Slot(&FormatDoubleSlot));
+  set(QEL_STRING_SLOT_FORMAT_TO_BUFFER_W, Slot(&FormatToBufferWSlot));
+  set(QEL_STRING_SLOT_FORMAT_TO_BUFFER, Slot(&FormatToBufferSlot));
+  set(QEL_STRING_SLOT_FORMAT_TO_WRITER_W, Slot(&FormatToWriterWSlot));
+  set(QEL_STRING_SLOT_FORMAT_TO_WRITER, Slot(&FormatToWriterSlot));
+  set(QEL_STRING_SLOT_PARSE_SIGNED_W, Slot(&ParseSignedWSlot));
+  set(QEL_STRING_SLOT_PARSE_SIGNED, Slot(&ParseSignedSlot));
+  set(QEL_STRING_SLOT_PARSE_UNSIGNED_W, Slot(&ParseUnsignedWSlot));
+  set(QEL_STRING_SLOT_PARSE_UNSIGNED, Slot(&ParseUnsignedSlot));
+  set(QEL_STRING_SLOT_PARSE_DOUBLE_W, Slot(&ParseDoubleWSlot));
+  set(QEL_STRING_SLOT_PARSE_DOUBLE, Slot(&ParseDoubleSlot));
+  set(QEL_STRING_SLOT_FORMAT_SIGNED_W, Slot(&FormatSignedWSlot));
+  set(QEL_STRING_SLOT_FORMAT_UNSIGNED_W, Slot(&FormatUnsignedWSlot));
+  set(QEL_STRING_SLOT_FORMAT_SIGNED, Slot(&FormatSignedSlot));
+  set(QEL_STRING_SLOT_FORMAT_UNSIGNED, Slot(&FormatUnsignedSlot));
+  set(QEL_STRING_SLOT_FORMAT_DOUBLE_W, Slot(&FormatDoubleWSlot));
+  set(QEL_STRING_SLOT_FORMAT_DOUBLE, Slot(&FormatDoubleSlot));
 
   // Case mapping, comparison and wildcards (text/), slots 23-27.
   set(QEL_STRING_SLOT_TO_LOWER, Slot(&SlotToLower));

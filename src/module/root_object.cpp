@@ -3,8 +3,12 @@
 // creating operations delegate to the subsystems that own their objects.
 #include "module/root_object.h"
 
+#include "crypto/blowfish_cipher.h"
+#include "crypto/rsa_private_key.h"
+#include "crypto/rsa_public_key.h"
 #include "module/object_model.h"
 #include "module/result.h"
+#include "regex/regex_factories.h"
 
 namespace qel {
 
@@ -48,6 +52,42 @@ Result GetStringServices(QelRootObject* self, const ObjectReceiver* receiver) {
   return DeliverFacet(receiver, kStringFacetMaxVersion, &RootOf(self)->stringTable);
 }
 
+// Slots 5 to 9: ciphers and keys, made through the receiver's allocator.
+Result CreateBlowfishEncryptor(QelRootObject*, const ObjectReceiver* receiver, const uint8_t* key,
+                               uint32_t keyLength) {
+  return crypto::CreateBlowfishCipher(receiver, key, keyLength, crypto::CipherDirection::kEncrypt);
+}
+Result CreateBlowfishDecryptor(QelRootObject*, const ObjectReceiver* receiver, const uint8_t* key,
+                               uint32_t keyLength) {
+  return crypto::CreateBlowfishCipher(receiver, key, keyLength, crypto::CipherDirection::kDecrypt);
+}
+Result CreateRsaPublicKeyFromBytes(QelRootObject*, const ObjectReceiver* receiver,
+                                   const uint8_t* exponent, uint32_t exponentLength,
+                                   const uint8_t* modulus, uint32_t modulusLength) {
+  return crypto::CreateRsaPublicKeyFromBytes(receiver, exponent, exponentLength, modulus,
+                                             modulusLength);
+}
+Result CreateRsaPublicKey(QelRootObject*, const ObjectReceiver* receiver, uint32_t exponent,
+                          const uint8_t* modulus, uint32_t modulusLength) {
+  return crypto::CreateRsaPublicKey(receiver, exponent, modulus, modulusLength);
+}
+Result CreateRsaPrivateKey(QelRootObject*, const ObjectReceiver* receiver,
+                           const uint8_t* privateExponent, uint32_t privateExponentLength,
+                           const uint8_t* modulus, uint32_t modulusLength) {
+  return crypto::CreateRsaPrivateKey(receiver, privateExponent, privateExponentLength, modulus,
+                                     modulusLength);
+}
+
+// Slots 10 and 11: regular expressions, always on the library heap.
+Result CreateRegex16(QelRootObject*, const ObjectReceiver* receiver, const QelChar16* pattern,
+                     uint32_t patternLength, uint32_t options) {
+  return regex::CreateRegex16(receiver, pattern, patternLength, options);
+}
+Result CreateRegex8(QelRootObject*, const ObjectReceiver* receiver, const char* pattern,
+                    uint32_t patternLength, uint32_t options) {
+  return regex::CreateRegex8(receiver, pattern, patternLength, options);
+}
+
 // Creating operations whose subsystems are not built yet. The receiver version is still
 // checked first, as every creating operation does before anything else: every object the root
 // creates has maximum version 1.
@@ -81,14 +121,13 @@ const QelRootObjectTable kRootObjectTable = {
     .GetFileSystemServices = GetFileSystemServices,
     .GetStringServices = GetStringServices,
     .CreateXmlWriter = Unbuilt<decltype(QelRootObjectTable::CreateXmlWriter)>(),
-    .CreateBlowfishEncryptor = Unbuilt<decltype(QelRootObjectTable::CreateBlowfishEncryptor)>(),
-    .CreateBlowfishDecryptor = Unbuilt<decltype(QelRootObjectTable::CreateBlowfishDecryptor)>(),
-    .CreateRsaPublicKeyFromBytes =
-        Unbuilt<decltype(QelRootObjectTable::CreateRsaPublicKeyFromBytes)>(),
-    .CreateRsaPublicKey = Unbuilt<decltype(QelRootObjectTable::CreateRsaPublicKey)>(),
-    .CreateRsaPrivateKey = Unbuilt<decltype(QelRootObjectTable::CreateRsaPrivateKey)>(),
-    .CreateRegex16 = Unbuilt<decltype(QelRootObjectTable::CreateRegex16)>(),
-    .CreateRegex8 = Unbuilt<decltype(QelRootObjectTable::CreateRegex8)>(),
+    .CreateBlowfishEncryptor = CreateBlowfishEncryptor,
+    .CreateBlowfishDecryptor = CreateBlowfishDecryptor,
+    .CreateRsaPublicKeyFromBytes = CreateRsaPublicKeyFromBytes,
+    .CreateRsaPublicKey = CreateRsaPublicKey,
+    .CreateRsaPrivateKey = CreateRsaPrivateKey,
+    .CreateRegex16 = CreateRegex16,
+    .CreateRegex8 = CreateRegex8,
     .CreateZipAppender = Unbuilt<decltype(QelRootObjectTable::CreateZipAppender)>(),
     .GetSharedExecutor = Unbuilt<decltype(QelRootObjectTable::GetSharedExecutor)>(),
     .AwaitOutcome = UnbuiltActing<decltype(QelRootObjectTable::AwaitOutcome)>(),

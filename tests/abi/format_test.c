@@ -91,7 +91,7 @@ static void WriterInit(Writer* w, uint32_t elementSize) {
 static Result Format8(uint32_t charset, Buffer* out, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  Result r = QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_TO_BUFFER, QelFormatToBufferFn)(
+  Result r = QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_TO_BUFFER, QelFormatToBufferFn)(
       gStrings, charset, &out->record, format, ap);
   va_end(ap);
   return r;
@@ -99,7 +99,7 @@ static Result Format8(uint32_t charset, Buffer* out, const char* format, ...) {
 static Result Format16(uint32_t charset, Buffer* out, const uint16_t* format, ...) {
   va_list ap;
   va_start(ap, format);
-  Result r = QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_TO_BUFFER_W, QelFormatToBufferWFn)(
+  Result r = QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_TO_BUFFER_W, QelFormatToBufferWFn)(
       gStrings, charset, &out->record, format, ap);
   va_end(ap);
   return r;
@@ -107,7 +107,7 @@ static Result Format16(uint32_t charset, Buffer* out, const uint16_t* format, ..
 static Result Write8(uint32_t charset, Writer* w, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  Result r = QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_TO_WRITER, QelFormatToWriterFn)(
+  Result r = QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_TO_WRITER, QelFormatToWriterFn)(
       gStrings, charset, &w->writer, format, ap);
   va_end(ap);
   return r;
@@ -115,7 +115,7 @@ static Result Write8(uint32_t charset, Writer* w, const char* format, ...) {
 static Result Write16(uint32_t charset, Writer* w, const uint16_t* format, ...) {
   va_list ap;
   va_start(ap, format);
-  Result r = QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_TO_WRITER_W, QelFormatToWriterWFn)(
+  Result r = QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_TO_WRITER_W, QelFormatToWriterWFn)(
       gStrings, charset, &w->writer, format, ap);
   va_end(ap);
   return r;
@@ -162,7 +162,7 @@ static void TestFormatToBuffer(void) {
   words[3] = 0x1234u;
   Buffer h;
   BufferInit(&h, 1);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_TO_BUFFER, QelFormatToBufferFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_TO_BUFFER, QelFormatToBufferFn)(
                    gStrings, 0, &h.record, "%.1f %hhd %8p", words),
                QEL_OK);
   CHECK(strcmp(Text8(&h), "2.5 -1 00001234") == 0);
@@ -225,53 +225,53 @@ static void TestDecidedCases(void) {
 static void TestParsers(void) {
   int64_t s = 0;
   const char* stop8 = NULL;
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_SIGNED, QelParseSignedFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_SIGNED, QelParseSignedFn)(
                    gStrings, &s, "-128", 4, 10, &stop8, 1),
                QEL_OK);
   CHECK(s == -128 && stop8 == NULL);
   const char* text = "128";
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_SIGNED, QelParseSignedFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_SIGNED, QelParseSignedFn)(
                    gStrings, &s, text, 3, 10, &stop8, 1),
                QEL_E_INVALID_ARGUMENT);
   CHECK(s == 12 && stop8 == text + 2);
 
   uint16_t wide[32];
   const uint16_t* stop16 = NULL;
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_SIGNED_W, QelParseSignedWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_SIGNED_W, QelParseSignedWFn)(
                    gStrings, &s, Wide("0xFF", wide), 4, 0, &stop16, 1),
                QEL_OK);
   CHECK(s == 255);
 
   uint64_t u = 0;
   text = "12a";
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_UNSIGNED, QelParseUnsignedFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_UNSIGNED, QelParseUnsignedFn)(
                    gStrings, &u, text, 3, 10, &stop8, 0xDEADu),
                QEL_E_INVALID_ARGUMENT);
   CHECK(u == 12 && stop8 == text + 2);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_UNSIGNED, QelParseUnsignedFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_UNSIGNED, QelParseUnsignedFn)(
                    gStrings, &u, text, 3, 10, NULL, 0),
                QEL_OK);
   const uint16_t* w = Wide("30000000000000000000", wide);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_UNSIGNED_W, QelParseUnsignedWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_UNSIGNED_W, QelParseUnsignedWFn)(
                    gStrings, &u, w, 20, 10, &stop16, 0),
                QEL_E_INVALID_ARGUMENT);
   CHECK(u == 3000000000000000000ull && stop16 == w + 19);
 
   double d = 0;
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_DOUBLE, QelParseDoubleFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_DOUBLE, QelParseDoubleFn)(
                    gStrings, &d, "-1,25e1", 7, &stop8, 0),
                QEL_OK);
   CHECK(d == -12.5);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_DOUBLE, QelParseDoubleFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_DOUBLE, QelParseDoubleFn)(
                    gStrings, &d, "1e999", 5, NULL, 0),
                QEL_W_FLOAT_OVERFLOW);
   CHECK(d > 1e308);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_DOUBLE_W, QelParseDoubleWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_DOUBLE_W, QelParseDoubleWFn)(
                    gStrings, &d, Wide("-Infinity", wide), 9, &stop16, QEL_PARSE_DOUBLE_ACCEPT_WORDS),
                QEL_OK);
   CHECK(d < -1e308);
   w = Wide("7.5x", wide);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_PARSE_DOUBLE_W, QelParseDoubleWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_DOUBLE_W, QelParseDoubleWFn)(
                    gStrings, &d, w, 4, &stop16, 0),
                QEL_E_INVALID_ARGUMENT);
   CHECK(d == 7.5 && stop16 == w + 3);
@@ -280,39 +280,39 @@ static void TestParsers(void) {
 static void TestNumberText(void) {
   Buffer b;
   BufferInit(&b, 1);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_SIGNED, QelFormatIntegerFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_SIGNED, QelFormatIntegerFn)(
                    gStrings, &b.record, 0xFFFFFFFFu, 0, 16, 1),
                QEL_OK);
   CHECK(strcmp(Text8(&b), "ff") == 0);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_SIGNED, QelFormatIntegerFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_SIGNED, QelFormatIntegerFn)(
                    gStrings, &b.record, 0xFFFFFFFFu, 0xFFFFFFFFu, 10, 8),
                QEL_OK);
   CHECK(strcmp(Text8(&b), "-1") == 0);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_UNSIGNED, QelFormatIntegerFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_UNSIGNED, QelFormatIntegerFn)(
                    gStrings, &b.record, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 8),
                QEL_OK);
   CHECK(strcmp(Text8(&b), "18446744073709551615") == 0);
 
   Buffer w;
   BufferInit(&w, 2);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_SIGNED_W, QelFormatIntegerWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_SIGNED_W, QelFormatIntegerWFn)(
                    gStrings, &w.record, 0xFFFFFFFEu, 0xFFFFFFFFu, 10, 8),
                QEL_OK);
   CHECK(Equals16(&w, "-2"));
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_UNSIGNED_W, QelFormatIntegerWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_UNSIGNED_W, QelFormatIntegerWFn)(
                    gStrings, &w.record, 255, 0, 2, 1),
                QEL_OK);
   CHECK(Equals16(&w, "11111111"));
 
   Buffer d;
   BufferInit(&d, 1);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_DOUBLE, QelFormatDoubleFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_DOUBLE, QelFormatDoubleFn)(
                    gStrings, &d.record, 1234.5, 3),
                QEL_OK);
   CHECK(strcmp(Text8(&d), "1.23e+03") == 0);
   Buffer dw;
   BufferInit(&dw, 2);
-  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_SLOT_FORMAT_DOUBLE_W, QelFormatDoubleWFn)(
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_DOUBLE_W, QelFormatDoubleWFn)(
                    gStrings, &dw.record, -0.125, 2),
                QEL_OK);
   CHECK(Equals16(&dw, "-1.2e-01"));

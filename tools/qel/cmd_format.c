@@ -298,11 +298,11 @@ int QelRunFormat(QelHost* host, int argc, char** argv) {
     if (wide) {
       uint16_t* wideFormat = ToUtf16(&args, format, NULL);
       out.elementSize = 2;
-      r = QEL_FACET_SLOT(strings, QEL_SLOT_FORMAT_TO_BUFFER_W, QelFormatToBufferWFn)(
+      r = QEL_FACET_SLOT(strings, QEL_STRING_SLOT_FORMAT_TO_BUFFER_W, QelFormatToBufferWFn)(
           strings, charset, &out.record, wideFormat, args.words);
     } else {
       out.elementSize = 1;
-      r = QEL_FACET_SLOT(strings, QEL_SLOT_FORMAT_TO_BUFFER, QelFormatToBufferFn)(
+      r = QEL_FACET_SLOT(strings, QEL_STRING_SLOT_FORMAT_TO_BUFFER, QelFormatToBufferFn)(
           strings, charset, &out.record, format, args.words);
     }
   }

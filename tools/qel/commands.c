@@ -50,10 +50,24 @@ static int RunInfo(QelHost* host, int argc, char** argv) {
 int QelRunFormat(QelHost* host, int argc, char** argv); /* cmd_format.c */
 int QelRunPath(QelHost* host, int argc, char** argv);
 
+/* cmd_crypto.c */
+int QelCryptoHash(QelHost* host, int argc, char** argv);
+int QelCryptoSign(QelHost* host, int argc, char** argv);
+int QelCryptoVerify(QelHost* host, int argc, char** argv);
+int QelCryptoRegex(QelHost* host, int argc, char** argv);
+int QelCryptoBlowfish(QelHost* host, int argc, char** argv);
+
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
     {"format", "[--wide] FORMAT ARGS...: format the arguments with the library's engine",
      QelRunFormat},
     {"path", "apply a path rule: full|parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
+    {"hash", "--sha256|--sha1|--sha512|--crc32 FILE: print a digest", QelCryptoHash},
+    {"sign", "--key KEY.pem [--sha256|--sha1|--sha512] FILE: PKCS #1 v1.5 signature to stdout",
+     QelCryptoSign},
+    {"verify", "--key KEY.pem --sig SIG FILE: check a signature", QelCryptoVerify},
+    {"regex", "[-i] [-x] PATTERN FILE: print matching lines and group ranges", QelCryptoRegex},
+    {"blowfish", "-e|-d --key HEX: encrypt or decrypt stdin to stdout (zero-padded)",
+     QelCryptoBlowfish},
     {NULL, NULL, NULL},
 };
