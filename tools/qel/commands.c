@@ -47,7 +47,15 @@ static int RunInfo(QelHost* host, int argc, char** argv) {
   return 0;
 }
 
+/* cmd_text.c */
+int QelRunConvert(QelHost* host, int argc, char** argv);
+int QelRunUpper(QelHost* host, int argc, char** argv);
+int QelRunLower(QelHost* host, int argc, char** argv);
+
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
+    {"convert", "--from CODE --to CODE [IN [OUT]]: recode a file between encodings", QelRunConvert},
+    {"upper", "[--encoding CODE] [IN [OUT]]: upper-case a text (default UTF-8)", QelRunUpper},
+    {"lower", "[--encoding CODE] [IN [OUT]]: lower-case a text (default UTF-8)", QelRunLower},
     {NULL, NULL, NULL},
 };
