@@ -3,7 +3,8 @@
 // and back on ASCII, mixed European and CJK text of 1 MiB, and ISO-8859-1 and Windows-1252 to
 // UTF-16. The qel side runs twice: with a plain output record (size first, then convert) and
 // with a record whose hint offers a working size (one pass). At the end a table gives each
-// qel figure as a ratio of iconv's (above 1 means faster than iconv).
+// qel figure as a ratio of iconv's (above 1 means faster than iconv), from the best of the
+// repetitions when run with --benchmark_repetitions=N.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <qel/qel.h>
@@ -255,9 +256,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With --benchmark_repetitions the best repetition counts: on a shared machine the
+    // slower ones measure the neighbours.
     for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate) continue;
       auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+      if (it == run.counters.end()) continue;
+      double& best = rates_[run.run_name.str()];
+      if (it->second.value > best) best = it->second.value;
     }
   }
   void Finalize() override {

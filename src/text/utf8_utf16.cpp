@@ -217,7 +217,24 @@ __attribute__((always_inline)) inline Result Utf8ToUtf16Loop(const uint8_t* p, u
       }
       continue;
     } else if (b < 0xF0) {
-      // A run of three-byte sequences (most of the BMP, CJK in particular).
+      // A run of three-byte sequences (most of the BMP, CJK in particular). While four bytes
+      // are left from the lead, one load checks the whole sequence: lead E0-EF, two
+      // continuation bytes, and not overlong (lead E0 with a second byte below A0).
+      while (end - p >= 3) {
+        uint32_t w;
+        std::memcpy(&w, p - 1, 4);
+        if ((w & 0x00C0C0F0) != 0x008080E0 || (w & 0x200F) == 0) return QEL_FAIL(QEL_E_MALFORMED);
+        if (kWrite) {
+          if (n == capacity) return QEL_FAIL(QEL_E_BUFFER_TOO_SMALL);
+          out[n] = static_cast<char16_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
+        }
+        ++n;
+        p += 2;
+        uint32_t next = w >> 24;
+        if ((next & 0xF0) != 0xE0) goto nextSequence;
+        b = next;
+        ++p;
+      }
       for (;;) {
         if (end - p < 2 || (p[0] & 0xC0) != 0x80 || (p[1] & 0xC0) != 0x80) {
           return QEL_FAIL(QEL_E_MALFORMED);
@@ -233,6 +250,7 @@ __attribute__((always_inline)) inline Result Utf8ToUtf16Loop(const uint8_t* p, u
         if (p == end || (*p & 0xF0) != 0xE0) break;
         b = *p++;
       }
+    nextSequence:
       continue;
     } else if (b < 0xF8) {
       if (end - p < 3 || (p[0] & 0xC0) != 0x80 || (p[1] & 0xC0) != 0x80 ||
