@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nt_test_hooks.h"
 #include "test_output_string.h"
 
 namespace qel {
@@ -306,6 +307,32 @@ TEST(Charset, RecodedLengthRules) {
     OutputText8 o(out.Record());
     ASSERT_EQ(Recode(o, U8(c.bytes), Len(c.bytes), c.target, c.source), QEL_OK);
     EXPECT_EQ(out.Value().size(), c.expected);
+  }
+}
+
+// Fail each heap allocation of an operation in turn: the operation reports 0xE0010001, leaves
+// no block behind, and its output is empty or untouched; with no failure it succeeds.
+TEST(Charset, AllocationFailureSweep) {
+  Bytes ansi = "\x80 caf\xE9";
+  for (int failAt = 1;; ++failAt) {
+    int32_t blocks = QelNtTest_LiveHeapBlocks();
+    TestOutputString<char> out;
+    // The output's own bytes as the source (copied aside), recoded through a UTF-16 detour.
+    out.Set(ansi);
+    OutputText8 o(out.Record());
+    QelNtTest_FailHeapAllocationAt(static_cast<uint32_t>(failAt));
+    Result r = Recode(o, reinterpret_cast<const uint8_t*>(out.Record()->characters),
+                      Len(ansi), 4, 0);
+    QelNtTest_FailHeapAllocationAt(0);
+    EXPECT_EQ(QelNtTest_LiveHeapBlocks(), blocks) << "allocation " << failAt;
+    if (r == QEL_OK) {
+      EXPECT_EQ(out.Value(), "\xE2\x82\xAC caf\xC3\xA9");
+      EXPECT_GE(failAt, 3);  // the copy and the detour both allocate
+      break;
+    }
+    EXPECT_EQ(r, QEL_E_OUT_OF_MEMORY);
+    EXPECT_TRUE(out.Value() == ansi || out.Value().empty());
+    ASSERT_LT(failAt, 10);
   }
 }
 
