@@ -96,6 +96,65 @@ __attribute__((target("sse2"))) inline uint32_t CountUtf16OfUtf8Sse2(const uint8
   return n + CountUtf16OfUtf8(p, length, i);
 }
 
+// Byte-class masks for the validator: comparisons of unsigned bytes, given bytes with their
+// top bit flipped (so signed comparison orders them as unsigned), one bit per byte.
+__attribute__((target("sse2"))) inline uint32_t Bits(__m128i m) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(m));
+}
+__attribute__((target("sse2"))) inline __m128i AtLeast(__m128i flipped, int bound) {
+  return _mm_cmpgt_epi8(flipped, _mm_set1_epi8(static_cast<char>((bound - 1) ^ 0x80)));
+}
+__attribute__((target("sse2"))) inline __m128i Below(__m128i flipped, int bound) {
+  return _mm_cmplt_epi8(flipped, _mm_set1_epi8(static_cast<char>(bound ^ 0x80)));
+}
+__attribute__((target("sse2"))) inline __m128i Equals(__m128i v, int value) {
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)));
+}
+
+// Validation of UTF-8 for a UTF-16 target, sixteen bytes at a time, for the sizing pass.
+// Per block, bit masks of the byte classes give the positions where continuation bytes must
+// follow a lead (carried into the next block); the block is fine when every such position holds
+// a continuation byte, no byte is C0, C1 or F5-FF, and no lead starts an overlong form or a
+// value above 0x10FFFF (E0 with a second byte below A0, F0 below 90, F4 from 90). Continuation
+// bytes nobody expects are stray ones, which decoding skips. Returns the offset of a sequence
+// start up to which the text is known to be valid (the scalar walk checks the rest), or 0 at
+// the first doubtful block (the walk then checks everything and reports the exact failure).
+__attribute__((target("sse2"))) inline uint32_t ValidUtf8PrefixSse2(const uint8_t* p,
+                                                                    uint32_t length) {
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  uint32_t carry = 0;
+  uint32_t i = 0;
+  for (; length - i >= 17; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(v) == 0 && carry == 0) continue;
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    __m128i fv = _mm_xor_si128(v, flip);
+    __m128i fn = _mm_xor_si128(next, flip);
+    uint32_t continuation =
+        Bits(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), flip));
+    uint32_t geC2 = Bits(AtLeast(fv, 0xC2));
+    uint32_t geE0 = Bits(AtLeast(fv, 0xE0));
+    uint32_t geF0 = Bits(AtLeast(fv, 0xF0));
+    uint32_t geF5 = Bits(AtLeast(fv, 0xF5));
+    uint32_t bad = geF5 | Bits(Equals(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), 0xC0));
+    bad |= Bits(_mm_and_si128(Equals(v, 0xE0), Below(fn, 0xA0)));
+    bad |= Bits(_mm_and_si128(Equals(v, 0xF0), Below(fn, 0x90)));
+    bad |= Bits(_mm_and_si128(Equals(v, 0xF4), AtLeast(fn, 0x90)));
+    uint32_t leads = geC2 & ~geF5;             // C2-F4
+    uint32_t longer = geE0 & ~geF5;            // E0-F4: at least two continuation bytes
+    uint32_t longest = geF0 & ~geF5;           // F0-F4: three
+    uint32_t expected = carry | leads << 1 | longer << 2 | longest << 3;
+    if (bad != 0 || (expected & 0xFFFF & ~continuation) != 0) return 0;
+    carry = expected >> 16;
+  }
+  if (carry == 0) return i;
+  // The last block ends inside a sequence: resume at its lead (within the last three bytes).
+  for (uint32_t back = 1; back <= 3; ++back) {
+    if (p[i - back] >= 0xC0) return i - back;
+  }
+  return 0;
+}
+
 inline uint64_t CountUtf8OfUtf16(const uint8_t* p, uint32_t units, uint32_t from) {
   uint64_t n = 0;
   for (uint32_t i = from; i < units; ++i) {
@@ -169,7 +228,7 @@ __attribute__((always_inline)) inline Result Utf8ToUtf16Loop(const uint8_t* p, u
     // Counting is one vector pass; the validating walk is needed only for non-ASCII text.
     bool sawNonAscii = true;
     count = CountUtf16OfUtf8Sse2(start, length, &sawNonAscii);
-    if (!sawNonAscii) p = end;
+    p = sawNonAscii ? start + ValidUtf8PrefixSse2(start, length) : end;
   }
   while (p < end) {
     uint32_t b = *p;

@@ -310,6 +310,37 @@ TEST(Charset, RecodedLengthRules) {
   }
 }
 
+// Long UTF-8 texts with one damaged spot at every offset: sizing (which checks whole blocks at
+// a time) and the one-pass conversion (which checks sequence by sequence) must agree on the
+// result code and the length.
+TEST(Charset, SizingAndConvertingAgreeOnDamagedLongTexts) {
+  const Bytes pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", " "};
+  const Bytes damage[] = {"\xC0\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+                          "\xF5\x80\x80\x80", "\xC3", "\xE4\xB8", "\x80", "\xBF\xBF",
+                          "\xED\xA0\x80", "\xF8", "\xE4(", "\xC1\xBF", "\xEF\xBF\xBF"};
+  uint32_t seed = 1;
+  for (const Bytes& bad : damage) {
+    for (int at = 0; at < 70; ++at) {
+      Bytes text;
+      while (text.size() < 90) {
+        if (static_cast<int>(text.size()) >= at && text.find(bad) == Bytes::npos) text += bad;
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % 5];
+      }
+      uint32_t count = 0;
+      Result sized = GetUtf16Length(&count, U8(text), Len(text), 4);
+      TestOutputString<char16_t> wide(2);
+      wide.SetHint(Len(text) + 1, false);
+      OutputText16 w(wide.Record());
+      Result converted = ToUtf16(w, U8(text), Len(text), 4);
+      ASSERT_EQ(sized, converted) << "damage " << bad.size() << " bytes at " << at;
+      if (sized == QEL_OK) {
+        ASSERT_EQ(count, wide.Value().size());
+      }
+    }
+  }
+}
+
 // Fail each heap allocation of an operation in turn: the operation reports 0xE0010001, leaves
 // no block behind, and its output is empty or untouched; with no failure it succeeds.
 TEST(Charset, AllocationFailureSweep) {
