@@ -13,7 +13,9 @@ namespace qel {
 
 namespace {
 
-const bool kHaveSse2 = __builtin_cpu_supports("sse2");
+// Read while the library's static objects are made, before any loop runs; the explicit init
+// makes the query safe whatever order the constructors run in.
+const bool kHaveSse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2") != 0);
 
 inline uint16_t LoadUnit(const uint8_t* p) {
   uint16_t u;
