@@ -189,19 +189,26 @@ __attribute__((target("sse2"))) inline uint64_t CountUtf8OfUtf16Sse2(const uint8
     // Per lane: +1 from 0x80, +1 from 0x800, -1 for a surrogate.
     __m128i extra = _mm_setzero_si128();
     uint32_t blocks = (units - i) / 8 < 16383 ? (units - i) / 8 : 16383;
+    uint32_t asciiBlocks = 0;  // ASCII blocks in a row just before
     for (uint32_t k = 0; k < blocks; ++k, i += 8) {
-      // Runs of ASCII, 32 units a time, only count.
-      while (blocks - k >= 4) {
-        const auto* q = reinterpret_cast<const __m128i*>(p + 2 * i);
-        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
-                                   _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), zero)) != 0xFFFF) break;
-        k += 4;
-        i += 32;
+      // After two ASCII blocks in a row, runs of ASCII go 32 units a time; mixed text never
+      // pays for that test (nor for a per-block branch it would mispredict).
+      if (asciiBlocks >= 2) {
+        while (blocks - k >= 4) {
+          const auto* q = reinterpret_cast<const __m128i*>(p + 2 * i);
+          __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), zero)) != 0xFFFF) break;
+          k += 4;
+          i += 32;
+        }
+        asciiBlocks = 0;
+        if (k == blocks) break;
       }
-      if (k == blocks) break;
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xFFFF) continue;
+      asciiBlocks = (asciiBlocks + 1) &
+                    -static_cast<uint32_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) == 0xFFFF);
       __m128i ge80 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, x7f), zero),
                                    _mm_set1_epi16(-1));
       __m128i ge800 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, x7ff), zero),
