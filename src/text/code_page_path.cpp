@@ -155,14 +155,19 @@ Result Utf16ToCodePage(uint32_t encoding, const char16_t* source, uint32_t units
     } else if (chunk > room) {
       return QEL_FAIL(QEL_E_BUFFER_TOO_SMALL);
     } else {
-      // Exactly filling the output: the last unit goes through a byte on the stack so the
-      // terminator never lands past the end.
-      QEL_TRY(convert(source + done, chunk - 1, out + n, room - 1, &bytes));
-      uint8_t last[2];
-      uint32_t one = 0;
-      QEL_TRY(convert(source + done + chunk - 1, 1, last, 1, &one));
-      out[n + bytes] = last[0];
-      bytes += one;
+      // Exactly filling the output: the last unit (or the last surrogate pair, which stays
+      // whole) goes through bytes on the stack so the terminator never lands past the end.
+      const char16_t* text = source + done;
+      uint32_t tail = chunk >= 2 && text[chunk - 1] >= 0xDC00 && text[chunk - 1] < 0xE000 &&
+                              text[chunk - 2] >= 0xD800 && text[chunk - 2] < 0xDC00
+                          ? 2
+                          : 1;
+      if (tail < chunk) QEL_TRY(convert(text, chunk - tail, out + n, room - tail, &bytes));
+      uint8_t last[3];
+      uint32_t lastBytes = 0;
+      QEL_TRY(convert(text + chunk - tail, tail, last, tail, &lastBytes));
+      std::memcpy(out + n + bytes, last, lastBytes);
+      bytes += lastBytes;
     }
     n += bytes;
     done += chunk;

@@ -100,19 +100,49 @@ TEST(CodePagePath, LongTextsCrossChunkBoundaries) {
 }
 
 TEST(CodePagePath, SurrogatePairIsNeverSplitBetweenChunks) {
-  // A pair at units 32765/32766 moves to the second chunk; the OEM page writes each unit of a
-  // pair as '?', so the output keeps its length either way, but the split point decides how
-  // many units each chunk gets: check the whole result.
-  std::u16string text(32765, u'a');
-  text += u"\U0001F600";
-  text += std::u16string(10, u'b');
-  uint32_t count = 0;
-  ASSERT_EQ(GetEncodedLength(&count, text.data(), static_cast<uint32_t>(text.size()), 2), QEL_OK);
-  EXPECT_EQ(count, text.size());
+  // A high surrogate as unit 32766 of a chunk (index 32765) moves with its partner into the
+  // next chunk; anywhere else chunks are full. (The last unit of an exactly filled output is
+  // converted on its own, so its terminator stays inside the output: the final call.)
+  struct Case {
+    uint32_t pairAt;
+    std::vector<uint32_t> chunkBytes;  // source lengths of the calls, in bytes
+  } cases[] = {
+      {32765, {32765 * 2, 11 * 2, 2}},
+      {32764, {32766 * 2, 10 * 2, 2}},  // the pair fits in the first chunk
+      {32766, {32766 * 2, 10 * 2, 2}},  // the pair starts the second chunk anyway
+  };
+  for (const auto& c : cases) {
+    std::u16string text(c.pairAt, u'a');
+    text += u"\U0001F600";
+    text += std::u16string(32777 - text.size(), u'b');
+    ASSERT_EQ(text.size(), 32777u);
+    QelNtTest_ResetCodePageCalls();
+    uint32_t count = 0;
+    ASSERT_EQ(GetEncodedLength(&count, text.data(), 32777, 2), QEL_OK);
+    EXPECT_EQ(count, 32777u);
+    testing::TestOutputString<char> narrow;
+    OutputText8 n(narrow.Record());
+    ASSERT_EQ(FromUtf16(n, text.data(), 32777, 2), QEL_OK);
+    EXPECT_EQ(narrow.Value(), std::string(c.pairAt, 'a') + "??" +
+                                  std::string(32777 - c.pairAt - 2, 'b'));
+    uint32_t lengths[8] = {};
+    uint32_t calls = QelNtTest_CodePageCallLengths(lengths, 8);
+    EXPECT_EQ(std::vector<uint32_t>(lengths, lengths + std::min(calls, 8u)), c.chunkBytes)
+        << "pair at " << c.pairAt;
+  }
+}
+
+TEST(CodePagePath, PairAtTheVeryEndStaysWhole) {
+  std::u16string text = u"ab\U0001F600";
+  QelNtTest_ResetCodePageCalls();
   testing::TestOutputString<char> narrow;
   OutputText8 n(narrow.Record());
-  ASSERT_EQ(FromUtf16(n, text.data(), static_cast<uint32_t>(text.size()), 2), QEL_OK);
-  EXPECT_EQ(narrow.Value(), std::string(32765, 'a') + "??" + std::string(10, 'b'));
+  ASSERT_EQ(FromUtf16(n, text.data(), 4, 0), QEL_OK);
+  EXPECT_EQ(narrow.Value(), "ab??");
+  uint32_t lengths[4] = {};
+  ASSERT_EQ(QelNtTest_CodePageCallLengths(lengths, 4), 2u);
+  EXPECT_EQ(lengths[0], 4u);  // "ab"
+  EXPECT_EQ(lengths[1], 4u);  // the pair, together
 }
 
 // An output record whose buffer holds exactly its length (no room for a terminator), so the
