@@ -1,6 +1,7 @@
 // The code-page calls of ntdll for the stand-in's single-byte ANSI (1252) and OEM (437) code
 // pages: sizes, conversions in both directions into caller or heap buffers, and the reverse
 // maps built from the generated tables.
+#include <atomic>
 #include <cstring>
 
 #include "code_page_tables.h"
@@ -15,6 +16,16 @@ namespace {
 
 constexpr ULONG kMaxUshort = 0xFFFF;
 
+// The call log of the test hook: relaxed counters are enough for single-threaded tests.
+constexpr uint32_t kLoggedCalls = 64;
+std::atomic<uint32_t> gCalls{0};
+uint32_t gCallLengths[kLoggedCalls];
+
+void LogCall(USHORT sourceLength) {
+  uint32_t at = gCalls.fetch_add(1, std::memory_order_relaxed);
+  if (at < kLoggedCalls) gCallLengths[at] = sourceLength;
+}
+
 // Fills the UTF-16-to-byte map of a page: '?' everywhere, then every byte at its unit (the
 // generated tables are one-to-one, so no unit is claimed twice).
 void BuildReverse(const uint16_t* toUnicode, uint8_t* map) {
@@ -25,6 +36,7 @@ void BuildReverse(const uint16_t* toUnicode, uint8_t* map) {
 NTSTATUS BytesToUnicode(const SingleByteCodePage& page, UNICODE_STRING* destination,
                         const ANSI_STRING* source, BOOLEAN allocate) {
   if (destination == nullptr || source == nullptr) return STATUS_INVALID_PARAMETER;
+  LogCall(source->Length);
   ULONG size = (static_cast<ULONG>(source->Length) + 1) * 2;
   if (size > kMaxUshort) return STATUS_INVALID_PARAMETER_2;
   USHORT length = static_cast<USHORT>(size - 2);
@@ -47,6 +59,7 @@ NTSTATUS BytesToUnicode(const SingleByteCodePage& page, UNICODE_STRING* destinat
 NTSTATUS UnicodeToBytes(const SingleByteCodePage& page, ANSI_STRING* destination,
                         const UNICODE_STRING* source, BOOLEAN allocate) {
   if (destination == nullptr || source == nullptr) return STATUS_INVALID_PARAMETER;
+  LogCall(source->Length);
   ULONG units = source->Length / 2;
   ULONG size = units + 1;
   if (size > kMaxUshort) return STATUS_INVALID_PARAMETER_2;
@@ -124,3 +137,12 @@ void RtlFreeAnsiString(ANSI_STRING* text) {
   if (text != nullptr) FreeBuffer(text, reinterpret_cast<PVOID*>(&text->Buffer));
 }
 void RtlFreeOemString(OEM_STRING* text) { RtlFreeAnsiString(text); }
+
+uint32_t QelNtTest_CodePageCallLengths(uint32_t* lengths, uint32_t max) {
+  uint32_t calls = gCalls.load(std::memory_order_relaxed);
+  uint32_t logged = calls < kLoggedCalls ? calls : kLoggedCalls;
+  for (uint32_t i = 0; i < logged && i < max; ++i) lengths[i] = gCallLengths[i];
+  return calls;
+}
+
+void QelNtTest_ResetCodePageCalls(void) { gCalls.store(0, std::memory_order_relaxed); }

@@ -80,3 +80,9 @@ static_assert(offsetof(PEB, UnicodeCaseTableData) == 0x60, "PEB.UnicodeCaseTable
 
 // The process environment block of the calling process.
 QEL_NT_API PEB* RtlGetCurrentPeb(void);
+
+// Test hook: the source Length (bytes) of each code-page conversion call since the last reset,
+// oldest first; writes at most `max` and returns how many calls there were (the log keeps the
+// first 64). Only tests call these.
+QEL_NT_API uint32_t QelNtTest_CodePageCallLengths(uint32_t* lengths, uint32_t max);
+QEL_NT_API void QelNtTest_ResetCodePageCalls(void);

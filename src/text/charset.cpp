@@ -31,26 +31,26 @@ Result SetAsideIfOverlapping(const OutputString<Char>& out, const Src** source, 
   return QEL_OK;
 }
 
-// Sizes `out` to base + working (+ `slack` units the converter may write past its capacity),
-// converts into it at `base`, and settles it at base + produced. The working size is the
-// record's hint when `useHint` and the hint is not exact, else what `measure` says. On a
+// Sizes `out` to base + working, converts into it at `base`, and settles it at base +
+// produced. The working size is the record's hint when `useHint` and the hint is not exact
+// (then the output is always resized to what was produced), else what `measure` says. On a
 // failure after resizing, `out` goes back to `base` units (empty for the slots).
 template <class Char, class Measure, class Convert>
-Result Fill(OutputString<Char>& out, uint32_t base, bool useHint, uint32_t slack,
-            Measure&& measure, Convert&& convert) {
+Result Fill(OutputString<Char>& out, uint32_t base, bool useHint, Measure&& measure,
+            Convert&& convert) {
   uint32_t working = 0;
   bool hintExact = true;
-  bool sized = useHint && out.Hint(&working, &hintExact) && !hintExact;
-  if (!sized) QEL_TRY(measure(&working));
-  if (working > UINT32_MAX - base - slack) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
-  QEL_TRY(out.Resize(base + working + slack));
+  bool hinted = useHint && out.Hint(&working, &hintExact) && !hintExact;
+  if (!hinted) QEL_TRY(measure(&working));
+  if (working > UINT32_MAX - base) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
+  QEL_TRY(out.Resize(base + working));
   uint32_t produced = 0;
   Result r = convert(out.Data() + base, working, &produced);
   if (r < 0) {
     (void)out.Resize(base);
     return r;
   }
-  if (slack == 0 && produced == working) return QEL_OK;
+  if (!hinted && produced == working) return QEL_OK;
   return out.Resize(base + produced);
 }
 
@@ -92,9 +92,6 @@ Result WriteFromUtf16(const char16_t* text, uint32_t length, uint32_t encoding, 
                                                    length * 2, out, capacity, produced);
 }
 
-// Code pages need one element of room after the text for the terminator ntdll stores.
-uint32_t SlackOf(uint32_t encoding) { return IsCodePageEncoding(encoding) ? 1 : 0; }
-
 // UTF-16 lengths whose byte count does not fit in 32 bits cannot describe real memory.
 constexpr uint32_t kMaxUtf16Length = UINT32_MAX / 2;
 
@@ -103,7 +100,7 @@ Result FillUtf16(OutputText16& out, uint32_t base, bool useHint, const uint8_t* 
   HeapBlock aside;
   QEL_TRY(SetAsideIfOverlapping(out, &bytes, length, aside));
   return Fill(
-      out, base, useHint, SlackOf(encoding),
+      out, base, useHint,
       [&](uint32_t* count) { return MeasureToUtf16(bytes, length, encoding, count); },
       [&](char16_t* to, uint32_t capacity, uint32_t* produced) {
         return WriteToUtf16(bytes, length, encoding, to, capacity, produced);
@@ -115,7 +112,7 @@ Result FillFromUtf16(OutputText8& out, uint32_t base, bool useHint, const char16
   HeapBlock aside;
   QEL_TRY(SetAsideIfOverlapping(out, &text, length, aside));
   return Fill(
-      out, base, useHint, SlackOf(encoding),
+      out, base, useHint,
       [&](uint32_t* count) { return MeasureFromUtf16(text, length, encoding, count); },
       [&](char* to, uint32_t capacity, uint32_t* produced) {
         return WriteFromUtf16(text, length, encoding, reinterpret_cast<uint8_t*>(to), capacity,
@@ -231,7 +228,7 @@ Result Recode(OutputText8& out, const uint8_t* bytes, uint32_t length, uint32_t 
   }
   if (Converter direct = FindConverter(source, target)) {
     return Fill(
-        out, 0, true, 0, [&](uint32_t* count) { return direct(bytes, length, nullptr, 0, count); },
+        out, 0, true, [&](uint32_t* count) { return direct(bytes, length, nullptr, 0, count); },
         [&](char* to, uint32_t capacity, uint32_t* produced) {
           return direct(bytes, length, reinterpret_cast<uint8_t*>(to), capacity, produced);
         });

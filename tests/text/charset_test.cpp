@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nt_test_hooks.h"
 #include "test_output_string.h"
 
 namespace qel {
@@ -306,6 +307,63 @@ TEST(Charset, RecodedLengthRules) {
     OutputText8 o(out.Record());
     ASSERT_EQ(Recode(o, U8(c.bytes), Len(c.bytes), c.target, c.source), QEL_OK);
     EXPECT_EQ(out.Value().size(), c.expected);
+  }
+}
+
+// Long UTF-8 texts with one damaged spot at every offset: sizing (which checks whole blocks at
+// a time) and the one-pass conversion (which checks sequence by sequence) must agree on the
+// result code and the length.
+TEST(Charset, SizingAndConvertingAgreeOnDamagedLongTexts) {
+  const Bytes pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", " "};
+  const Bytes damage[] = {"\xC0\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+                          "\xF5\x80\x80\x80", "\xC3", "\xE4\xB8", "\x80", "\xBF\xBF",
+                          "\xED\xA0\x80", "\xF8", "\xE4(", "\xC1\xBF", "\xEF\xBF\xBF"};
+  uint32_t seed = 1;
+  for (const Bytes& bad : damage) {
+    for (int at = 0; at < 70; ++at) {
+      Bytes text;
+      while (text.size() < 90) {
+        if (static_cast<int>(text.size()) >= at && text.find(bad) == Bytes::npos) text += bad;
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % 5];
+      }
+      uint32_t count = 0;
+      Result sized = GetUtf16Length(&count, U8(text), Len(text), 4);
+      TestOutputString<char16_t> wide(2);
+      wide.SetHint(Len(text) + 1, false);
+      OutputText16 w(wide.Record());
+      Result converted = ToUtf16(w, U8(text), Len(text), 4);
+      ASSERT_EQ(sized, converted) << "damage " << bad.size() << " bytes at " << at;
+      if (sized == QEL_OK) {
+        ASSERT_EQ(count, wide.Value().size());
+      }
+    }
+  }
+}
+
+// Fail each heap allocation of an operation in turn: the operation reports 0xE0010001, leaves
+// no block behind, and its output is empty or untouched; with no failure it succeeds.
+TEST(Charset, AllocationFailureSweep) {
+  Bytes ansi = "\x80 caf\xE9";
+  for (int failAt = 1;; ++failAt) {
+    int32_t blocks = QelNtTest_LiveHeapBlocks();
+    TestOutputString<char> out;
+    // The output's own bytes as the source (copied aside), recoded through a UTF-16 detour.
+    out.Set(ansi);
+    OutputText8 o(out.Record());
+    QelNtTest_FailHeapAllocationAt(static_cast<uint32_t>(failAt));
+    Result r = Recode(o, reinterpret_cast<const uint8_t*>(out.Record()->characters),
+                      Len(ansi), 4, 0);
+    QelNtTest_FailHeapAllocationAt(0);
+    EXPECT_EQ(QelNtTest_LiveHeapBlocks(), blocks) << "allocation " << failAt;
+    if (r == QEL_OK) {
+      EXPECT_EQ(out.Value(), "\xE2\x82\xAC caf\xC3\xA9");
+      EXPECT_GE(failAt, 3);  // the copy and the detour both allocate
+      break;
+    }
+    EXPECT_EQ(r, QEL_E_OUT_OF_MEMORY);
+    EXPECT_TRUE(out.Value() == ansi || out.Value().empty());
+    ASSERT_LT(failAt, 10);
   }
 }
 

@@ -2,7 +2,11 @@
 // chunked ANSI/OEM path over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/nt_codepage.h"
 #include "platform/nt_status.h"
@@ -96,19 +100,118 @@ TEST(CodePagePath, LongTextsCrossChunkBoundaries) {
 }
 
 TEST(CodePagePath, SurrogatePairIsNeverSplitBetweenChunks) {
-  // A pair at units 32765/32766 moves to the second chunk; the OEM page writes each unit of a
-  // pair as '?', so the output keeps its length either way, but the split point decides how
-  // many units each chunk gets: check the whole result.
-  std::u16string text(32765, u'a');
-  text += u"\U0001F600";
-  text += std::u16string(10, u'b');
-  uint32_t count = 0;
-  ASSERT_EQ(GetEncodedLength(&count, text.data(), static_cast<uint32_t>(text.size()), 2), QEL_OK);
-  EXPECT_EQ(count, text.size());
+  // A high surrogate as unit 32766 of a chunk (index 32765) moves with its partner into the
+  // next chunk; anywhere else chunks are full. (The last unit of an exactly filled output is
+  // converted on its own, so its terminator stays inside the output: the final call.)
+  struct Case {
+    uint32_t pairAt;
+    std::vector<uint32_t> chunkBytes;  // source lengths of the calls, in bytes
+  } cases[] = {
+      {32765, {32765 * 2, 11 * 2, 2}},
+      {32764, {32766 * 2, 10 * 2, 2}},  // the pair fits in the first chunk
+      {32766, {32766 * 2, 10 * 2, 2}},  // the pair starts the second chunk anyway
+  };
+  for (const auto& c : cases) {
+    std::u16string text(c.pairAt, u'a');
+    text += u"\U0001F600";
+    text += std::u16string(32777 - text.size(), u'b');
+    ASSERT_EQ(text.size(), 32777u);
+    QelNtTest_ResetCodePageCalls();
+    uint32_t count = 0;
+    ASSERT_EQ(GetEncodedLength(&count, text.data(), 32777, 2), QEL_OK);
+    EXPECT_EQ(count, 32777u);
+    testing::TestOutputString<char> narrow;
+    OutputText8 n(narrow.Record());
+    ASSERT_EQ(FromUtf16(n, text.data(), 32777, 2), QEL_OK);
+    EXPECT_EQ(narrow.Value(), std::string(c.pairAt, 'a') + "??" +
+                                  std::string(32777 - c.pairAt - 2, 'b'));
+    uint32_t lengths[8] = {};
+    uint32_t calls = QelNtTest_CodePageCallLengths(lengths, 8);
+    EXPECT_EQ(std::vector<uint32_t>(lengths, lengths + std::min(calls, 8u)), c.chunkBytes)
+        << "pair at " << c.pairAt;
+  }
+}
+
+TEST(CodePagePath, PairAtTheVeryEndStaysWhole) {
+  std::u16string text = u"ab\U0001F600";
+  QelNtTest_ResetCodePageCalls();
   testing::TestOutputString<char> narrow;
   OutputText8 n(narrow.Record());
-  ASSERT_EQ(FromUtf16(n, text.data(), static_cast<uint32_t>(text.size()), 2), QEL_OK);
-  EXPECT_EQ(narrow.Value(), std::string(32765, 'a') + "??" + std::string(10, 'b'));
+  ASSERT_EQ(FromUtf16(n, text.data(), 4, 0), QEL_OK);
+  EXPECT_EQ(narrow.Value(), "ab??");
+  uint32_t lengths[4] = {};
+  ASSERT_EQ(QelNtTest_CodePageCallLengths(lengths, 4), 2u);
+  EXPECT_EQ(lengths[0], 4u);  // "ab"
+  EXPECT_EQ(lengths[1], 4u);  // the pair, together
+}
+
+// An output record whose buffer holds exactly its length (no room for a terminator), so the
+// sanitizer build catches any write past the end; it logs every Resize.
+template <class Char>
+class ExactOutput {
+ public:
+  explicit ExactOutput(uint32_t hint = 0) {
+    table_ = {hint != 0 ? 2u : 1u, &Resize, &Reserve, nullptr, &Hint};
+    record_ = {&table_, this, nullptr, 0};
+    hint_ = hint;
+  }
+  ~ExactOutput() { std::free(record_.characters); }
+  QelMutableStringRefBase2* Record() { return &record_; }
+  std::basic_string<Char> Value() const {
+    return std::basic_string<Char>(static_cast<const Char*>(record_.characters), record_.length);
+  }
+  std::vector<uint32_t> resizes;
+
+ private:
+  static Result Resize(QelStringPair* pair, uint32_t n, void* context) {
+    auto* self = static_cast<ExactOutput*>(context);
+    self->resizes.push_back(n);
+    void* grown = std::malloc(n == 0 ? 1 : n * sizeof(Char));
+    if (pair->characters != nullptr) {
+      std::memcpy(grown, pair->characters, std::min(n, pair->length) * sizeof(Char));
+    }
+    std::free(pair->characters);
+    pair->characters = grown;
+    pair->length = n;
+    return QEL_OK;
+  }
+  static Result Reserve(QelStringPair*, uint32_t, void*) { return QEL_OK; }
+  static uint32_t Hint(uint8_t* exact, void* context) {
+    *exact = 0;
+    return static_cast<ExactOutput*>(context)->hint_;
+  }
+  QelMutableStringTable table_;
+  QelMutableStringRefBase2 record_;
+  uint32_t hint_;
+};
+
+// The platform calls store a terminator after what they convert; filling an output to its last
+// element must not put that terminator past the end (run under the sanitizer build).
+TEST(CodePagePath, NeverWritesPastTheOutputAndResizesAsDocumented) {
+  for (uint32_t size : {1u, 3u, 32766u, 32767u, 70000u}) {
+    std::string bytes(size, 'z');
+    bytes[size - 1] = '\x80';
+    for (uint32_t encoding : {0u, 2u}) {
+      ExactOutput<char16_t> exact;
+      OutputText16 e(exact.Record());
+      ASSERT_EQ(ToUtf16(e, reinterpret_cast<const uint8_t*>(bytes.data()), size, encoding), QEL_OK);
+      EXPECT_EQ(exact.Value().size(), size);
+      EXPECT_EQ(exact.resizes, std::vector<uint32_t>{size});  // sized once, exactly
+
+      ExactOutput<char16_t> hinted(size);
+      OutputText16 h(hinted.Record());
+      ASSERT_EQ(ToUtf16(h, reinterpret_cast<const uint8_t*>(bytes.data()), size, encoding), QEL_OK);
+      EXPECT_EQ(hinted.Value(), exact.Value());
+      EXPECT_EQ(hinted.resizes, (std::vector<uint32_t>{size, size}));  // hint, then result
+
+      ExactOutput<char> back;
+      OutputText8 b(back.Record());
+      std::u16string text = exact.Value();
+      ASSERT_EQ(FromUtf16(b, text.data(), size, encoding), QEL_OK);
+      EXPECT_EQ(back.Value(), bytes);
+      EXPECT_EQ(back.resizes, std::vector<uint32_t>{size});
+    }
+  }
 }
 
 }  // namespace

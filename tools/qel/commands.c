@@ -57,6 +57,11 @@ int QelCryptoVerify(QelHost* host, int argc, char** argv);
 int QelCryptoRegex(QelHost* host, int argc, char** argv);
 int QelCryptoBlowfish(QelHost* host, int argc, char** argv);
 
+/* cmd_text.c */
+int QelRunConvert(QelHost* host, int argc, char** argv);
+int QelRunUpper(QelHost* host, int argc, char** argv);
+int QelRunLower(QelHost* host, int argc, char** argv);
+
 const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
     {"format", "[--wide] FORMAT ARGS...: format the arguments with the library's engine",
@@ -69,5 +74,8 @@ const QelCommand kQelCommands[] = {
     {"regex", "[-i] [-x] PATTERN FILE: print matching lines and group ranges", QelCryptoRegex},
     {"blowfish", "-e|-d --key HEX: encrypt or decrypt stdin to stdout (zero-padded)",
      QelCryptoBlowfish},
+    {"convert", "--from CODE --to CODE [IN [OUT]]: recode a file between encodings", QelRunConvert},
+    {"upper", "[--encoding CODE] [IN [OUT]]: upper-case a text (default UTF-8)", QelRunUpper},
+    {"lower", "[--encoding CODE] [IN [OUT]]: lower-case a text (default UTF-8)", QelRunLower},
     {NULL, NULL, NULL},
 };
