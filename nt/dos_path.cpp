@@ -103,9 +103,12 @@ void RemoveLastComponent(GrowBuffer<WCHAR>& out, size_t rootLength) {
 }
 
 // Appends the components of `rest` to `out`, which holds a root and possibly directories.
+// Literal ("\\?\") paths keep trailing dots and spaces, which name files literally there; their
+// separators are still canonical, so a rooted path completed with a drive root ("C:\" + "\x")
+// or a Linux-style path stays a valid name.
 bool AppendComponents(GrowBuffer<WCHAR>& out, size_t rootLength, const WCHAR* rest, size_t n,
                       bool literal) {
-  auto separator = [literal](WCHAR c) { return literal ? c == '\\' : IsSeparator(c); };
+  auto separator = [](WCHAR c) { return IsSeparator(c); };
   size_t i = 0;
   while (i < n) {
     if (separator(rest[i])) {
