@@ -211,6 +211,12 @@ NTSTATUS GetFullPath(const WCHAR* p, size_t n, GrowBuffer<WCHAR>& out, size_t* f
   }
   if (!AppendComponents(out, rootLength, p + restStart, n - restStart, literal))
     return STATUS_NO_MEMORY;
+  // Trailing dots and spaces go from whatever component ends the path once "." and ".." are
+  // resolved ("a \." is "a"), so a full path is its own full path.
+  if (!literal && out.Last() != '\\') {
+    while (out.Size() > rootLength && (out.Last() == '.' || out.Last() == ' '))
+      out.Truncate(out.Size() - 1);
+  }
   if (out.Size() > kMaxPathChars) return STATUS_NAME_TOO_LONG;
   if (out.Last() != '\\') {
     size_t i = out.Size();

@@ -70,6 +70,7 @@ TEST_F(PathTest, FullPathTable) {
       {"C:\\a\\name. . .", "C:\\a\\name"},          // the final name loses dots and spaces
       {"C:\\a\\ends \\x", "C:\\a\\ends \\x"},
       {"C:\\a\\...", "C:\\a\\"},
+      {"C:\\a\\b \\.", "C:\\a\\b"},                 // trimmed after "." is resolved
       {"C:\\a\\..", "C:\\"},
       {"C:\\..", "C:\\"},
       {"C:\\a\\b\\..\\", "C:\\a\\"},
