@@ -7,6 +7,7 @@
 
 #include "nt_test_util.h"
 #include "platform/nt_section.h"
+#include "platform/nt_security.h"
 #include "platform/nt_status.h"
 #include "platform/nt_test_hooks.h"
 
@@ -176,6 +177,8 @@ TEST_F(TraceTest, EveryCallTakesInjectedFaultsAndIsTraced) {
       {"ZwFlushVirtualMemory", [&] { PVOID b = view; SIZE_T s = 0; return ZwFlushVirtualMemory(NtCurrentProcess(), &b, &s, &io); }},
       {"ZwUnmapViewOfSection", [&] { return ZwUnmapViewOfSection(NtCurrentProcess(), view); }},
       {"ZwQuerySystemInformation", [&] { return ZwQuerySystemInformation(SystemBasicInformation, buffer, 44, nullptr); }},
+      {"ZwQuerySecurityObject", [&] { ULONG n; return ZwQuerySecurityObject(f.handle, 4, buffer, 128, &n); }},
+      {"ZwSetSecurityObject", [&] { return ZwSetSecurityObject(f.handle, 4, buffer); }},
   };
   const NTSTATUS injected = QEL_NTSTATUS(0xC0000999);
   for (const Case& c : cases) {
