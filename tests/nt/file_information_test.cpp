@@ -201,6 +201,21 @@ TEST_F(FileInformationTest, ReadOnlyFileRefusesDeleteUntilCleared) {
   EXPECT_FALSE(Exists(dir_ / "file"));
 }
 
+TEST_F(FileInformationTest, LinuxReadOnlyFilesShowAndClearTheAttribute) {
+  ASSERT_EQ(chmod((dir_ / "file").c_str(), 0444), 0);
+  Opened f = Create(dir_ / "file", FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 7, FILE_OPEN);
+  EXPECT_EQ(Basic(f.handle).FileAttributes, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Create(dir_ / "file", GENERIC_WRITE, 7, FILE_OPEN).status, STATUS_ACCESS_DENIED);
+  FILE_BASIC_INFORMATION normal{};
+  normal.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  ASSERT_EQ(Set(f.handle, &normal, sizeof normal, FileBasicInformation), STATUS_SUCCESS);
+  EXPECT_EQ(Basic(f.handle).FileAttributes, FILE_ATTRIBUTE_NORMAL);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "file").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(Create(dir_ / "file", GENERIC_WRITE, 7, FILE_OPEN).status, STATUS_SUCCESS);
+}
+
 TEST_F(FileInformationTest, DispositionLifeCycle) {
   {
     Opened f = OpenAll("file");
