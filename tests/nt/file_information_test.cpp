@@ -334,6 +334,16 @@ TEST_F(FileInformationTest, RenameTable) {
             STATUS_INVALID_PARAMETER);
 }
 
+TEST_F(FileInformationTest, DirectoryWithOpenFilesInsideCannotBeRenamed) {
+  WriteAll(dir_ / "dir/inner", "i");
+  Opened d = Create(dir_ / "dir", DELETE, 7, FILE_OPEN, FILE_DIRECTORY_FILE);
+  Opened inner = Create(dir_ / "dir/inner", GENERIC_READ, 7, FILE_OPEN);
+  EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "moved"), false), STATUS_ACCESS_DENIED);
+  inner.Close();
+  EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "moved"), false), STATUS_SUCCESS);
+  EXPECT_EQ(ReadAll(dir_ / "moved/inner"), "i");
+}
+
 TEST_F(FileInformationTest, HardLinks) {
   Opened f = OpenAll("file");
   ASSERT_EQ(Rename(f.handle, NtOf(dir_ / "link"), false, nullptr, FileLinkInformation), STATUS_SUCCESS);
