@@ -20,7 +20,7 @@ QelNtTraceRecord* gRecords = nullptr;
 uint32_t gRecordCount = 0;
 
 std::atomic<uint32_t> gIoCount{0};
-uint32_t gIoFailAt = 0;  // absolute I/O number that fails, 0: none
+std::atomic<uint32_t> gIoFailAt{0};  // absolute I/O number that fails, 0: none
 NTSTATUS gIoFailStatus = 0;
 
 std::atomic<bool> gCallFaultArmed{false};
@@ -32,8 +32,12 @@ NTSTATUS gCallFaultStatus = 0;
 }  // namespace
 
 TraceCall::TraceCall(const char* call) {
-  std::memset(&record_, 0, sizeof record_);
+  // Every call of the stand-in makes one of these: fill only what Done copies, not the whole
+  // name array.
   std::strncpy(record_.call, call, sizeof record_.call - 1);
+  record_.call[sizeof record_.call - 1] = 0;
+  record_.name[0] = 0;
+  record_.status = 0;
   record_.access = record_.share = record_.disposition = record_.options = QEL_NT_TRACE_NONE;
   record_.infoClass = record_.length = QEL_NT_TRACE_NONE;
 }
@@ -52,9 +56,10 @@ void TraceCall::Name(const WCHAR* text, size_t n) {
 
 void TraceCall::CountIo() {
   uint32_t number = gIoCount.fetch_add(1) + 1;
+  if (gIoFailAt.load() == 0) return;  // the common case takes no lock
   std::lock_guard<std::mutex> lock(gTraceLock);
-  if (gIoFailAt != 0 && number == gIoFailAt) {
-    gIoFailAt = 0;
+  if (gIoFailAt.load() != 0 && number == gIoFailAt.load()) {
+    gIoFailAt.store(0);
     ioFault_ = true;
     ioStatus_ = gIoFailStatus;
   }
@@ -120,7 +125,7 @@ int QelNtTest_GetTraceRecord(uint32_t index, QelNtTraceRecord* record) {
 
 void QelNtTest_FailIoAt(uint32_t n, NTSTATUS status) {
   std::lock_guard<std::mutex> lock(gTraceLock);
-  gIoFailAt = n == 0 ? 0 : gIoCount.load() + n;
+  gIoFailAt.store(n == 0 ? 0 : gIoCount.load() + n);
   gIoFailStatus = status;
 }
 
@@ -138,6 +143,6 @@ void QelNtTest_FailCall(const char* call, uint32_t n, NTSTATUS status) {
 
 void QelNtTest_ClearFaults(void) {
   std::lock_guard<std::mutex> lock(gTraceLock);
-  gIoFailAt = 0;
+  gIoFailAt.store(0);
   gCallFaultArmed.store(false);
 }

@@ -58,7 +58,7 @@ NTSTATUS Query(FileObject& file, uint8_t* buffer, ULONG length, FILE_INFORMATION
   GrowBuffer<char> directoryPath;
   if (!CopyPath(file, directoryPath)) return STATUS_NO_MEMORY;
 
-  std::lock_guard<std::mutex> lock(FileLock());
+  std::lock_guard<std::mutex> lock(file.scanLock);
   bool firstCall = restart;
   if (file.scan == nullptr) {
     file.scan = new (std::nothrow) DirectoryScan;

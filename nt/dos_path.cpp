@@ -103,9 +103,12 @@ void RemoveLastComponent(GrowBuffer<WCHAR>& out, size_t rootLength) {
 }
 
 // Appends the components of `rest` to `out`, which holds a root and possibly directories.
+// Literal ("\\?\") paths keep trailing dots and spaces, which name files literally there; their
+// separators are still canonical, so a rooted path completed with a drive root ("C:\" + "\x")
+// or a Linux-style path stays a valid name.
 bool AppendComponents(GrowBuffer<WCHAR>& out, size_t rootLength, const WCHAR* rest, size_t n,
                       bool literal) {
-  auto separator = [literal](WCHAR c) { return literal ? c == '\\' : IsSeparator(c); };
+  auto separator = [](WCHAR c) { return IsSeparator(c); };
   size_t i = 0;
   while (i < n) {
     if (separator(rest[i])) {
@@ -208,6 +211,12 @@ NTSTATUS GetFullPath(const WCHAR* p, size_t n, GrowBuffer<WCHAR>& out, size_t* f
   }
   if (!AppendComponents(out, rootLength, p + restStart, n - restStart, literal))
     return STATUS_NO_MEMORY;
+  // Trailing dots and spaces go from whatever component ends the path once "." and ".." are
+  // resolved ("a \." is "a"), so a full path is its own full path.
+  if (!literal && out.Last() != '\\') {
+    while (out.Size() > rootLength && (out.Last() == '.' || out.Last() == ' '))
+      out.Truncate(out.Size() - 1);
+  }
   if (out.Size() > kMaxPathChars) return STATUS_NAME_TOO_LONG;
   if (out.Last() != '\\') {
     size_t i = out.Size();

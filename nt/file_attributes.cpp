@@ -145,7 +145,18 @@ NTSTATUS ReadFactsOfPath(const char* path, FileFacts& facts) {
 
 NTSTATUS WriteAttributes(int fd, ULONG attributes) {
   uint32_t stored = attributes & kSettableAttributes & ~FILE_ATTRIBUTE_NORMAL;
-  if (SetAttribute(fd, kAttributesName, &stored, sizeof stored) == 0) return STATUS_SUCCESS;
+  if (SetAttribute(fd, kAttributesName, &stored, sizeof stored) == 0) {
+    // A file Linux made read-only (no owner write permission) becomes writable when the
+    // attribute is cleared, or clearing it would not let anyone write.
+    struct stat st;
+    if (!(stored & FILE_ATTRIBUTE_READONLY) && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        !(st.st_mode & S_IWUSR)) {
+      char link[40];
+      std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+      if (fchmod(fd, (st.st_mode | S_IWUSR) & 07777) != 0) (void)chmod(link, (st.st_mode | S_IWUSR) & 07777);
+    }
+    return STATUS_SUCCESS;
+  }
   if (!Unsupported(errno)) return StatusFromErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0) return StatusFromErrno(errno);

@@ -13,11 +13,15 @@
 #include "file_object.h"
 #include "mapped_views.h"
 #include "object_namespace.h"
+#include "security_descriptor.h"
 #include "platform/nt_file.h"
 #include "platform/nt_status.h"
 #include "status_from_errno.h"
 
 namespace qelnt {
+
+NTSTATUS StoreCreationDescriptor(int fd, const void* descriptor);
+
 namespace {
 
 constexpr ULONG kTruncatingMask = (1u << FILE_SUPERSEDE) | (1u << FILE_OVERWRITE) | (1u << FILE_OVERWRITE_IF);
@@ -42,6 +46,7 @@ struct CreateRequest {
   ULONG share;
   ULONG disposition;
   ULONG options;
+  const void* securityDescriptor;  // for a new file, or null
 };
 
 // Opens the descriptor of an existing file. Data access decides the Linux mode; an open for
@@ -208,6 +213,8 @@ NTSTATUS CreateNew(const ResolvedName& name, CreateRequest& request, HANDLE* han
     if (!directory) attributes |= FILE_ATTRIBUTE_ARCHIVE;
     status = WriteAttributes(fd, attributes);
     if (status == STATUS_SUCCESS) status = WriteCreationTime(fd, FileTimeFromTimespec(st.st_mtim));
+    if (status == STATUS_SUCCESS && request.securityDescriptor != nullptr)
+      status = StoreCreationDescriptor(fd, request.securityDescriptor);
   }
   if (status == STATUS_SUCCESS) {
     status = MakeHandle(fd, st, name, request, directory, false, handle, false);
@@ -251,7 +258,12 @@ NTSTATUS CreateFile(HANDLE* handle, ACCESS_MASK desiredAccess, OBJECT_ATTRIBUTES
   if (status != STATUS_SUCCESS) return status;
 
   CreateRequest request = {MapGenericAccess(desiredAccess), (desiredAccess & MAXIMUM_ALLOWED) != 0,
-                           fileAttributes, share, disposition, options};
+                           fileAttributes, share, disposition, options, attributes->SecurityDescriptor};
+  if (request.securityDescriptor != nullptr) {  // refused before anything is made
+    GrowBuffer<uint8_t> checked;
+    status = FlattenDescriptor(request.securityDescriptor, 0x1F, checked);
+    if (status != STATUS_SUCCESS) return status;
+  }
   if (name.nullDevice) {
     int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (fd < 0) return StatusFromErrno(errno);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 
 #include "file_object.h"
@@ -77,6 +78,15 @@ void RemoveShareAccess(FileNode& node, ACCESS_MASK access, ULONG share) {
   node.sharedRead -= (share & FILE_SHARE_READ) != 0;
   node.sharedWrite -= (share & FILE_SHARE_WRITE) != 0;
   node.sharedDelete -= (share & FILE_SHARE_DELETE) != 0;
+}
+
+bool AnyHandleBelow(const char* path, size_t length) {
+  for (FileNode* node = gNodes; node != nullptr; node = node->next)
+    for (FileObject* file = node->handles; file != nullptr; file = file->nextOnNode)
+      if (file->path.Size() > length && file->path[length] == '/' &&
+          std::memcmp(file->path.Data(), path, length) == 0)
+        return true;
+  return false;
 }
 
 void DropNodeIfUnused(FileNode* node) {

@@ -42,6 +42,8 @@ NTSTATUS CheckShareAccess(const FileNode& node, ACCESS_MASK access, ULONG share)
 bool AddShareAccess(FileNode& node, ACCESS_MASK access, ULONG share);
 void RemoveShareAccess(FileNode& node, ACCESS_MASK access, ULONG share);
 
+// Whether a handle is open on something inside the directory `path` (a Linux path).
+bool AnyHandleBelow(const char* path, size_t length);
 // Removes a node that no handle uses (one made by FindOrCreateNode for an open that failed).
 void DropNodeIfUnused(FileNode* node);
 // Links a handle to its node.

@@ -2,6 +2,8 @@
 // position and (for directories) listing state.
 #pragma once
 
+#include <mutex>
+
 #include "file_node.h"
 #include "grow_buffer.h"
 #include "handle_table.h"
@@ -35,7 +37,9 @@ class FileObject : public NtObject {
   GrowBuffer<char> path;   // Linux path; guarded by FileLock() (renames change it)
   FileNode* node = nullptr;
   FileObject* nextOnNode = nullptr;
-  DirectoryScan* scan = nullptr;  // guarded by FileLock()
+  DirectoryScan* scan = nullptr;  // guarded by scanLock
+  // Listings take their own lock: a long scan must not hold up I/O on other handles.
+  std::mutex scanLock;
 };
 
 // Holds a referenced file object for the time of a call.

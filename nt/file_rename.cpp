@@ -103,6 +103,10 @@ NTSTATUS RenameOrLink(FileObject& file, const FILE_RENAME_INFORMATION* request, 
   }
 
   std::lock_guard<std::mutex> lock(FileLock());
+  // Windows refuses to rename a directory while something inside it is open; here the open
+  // handles would keep paths that no longer lead anywhere.
+  if (file.isDirectory && !file.isSymlink && AnyHandleBelow(source.Data(), source.Size()))
+    return STATUS_ACCESS_DENIED;
   int rc = renameat2(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(),
                      request->ReplaceIfExists ? 0 : RENAME_NOREPLACE);
   if (rc != 0 && errno == EINVAL && !request->ReplaceIfExists)  // no RENAME_NOREPLACE here

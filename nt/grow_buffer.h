@@ -45,6 +45,12 @@ class GrowBuffer {
     Clear();
     return Append(items, n);
   }
+  // Overwrites elements [offset, offset + n) that the buffer already holds. False otherwise.
+  bool Overwrite(size_t offset, const T* items, size_t n) {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (n != 0) std::memmove(data_ + offset, items, n * sizeof(T));
+    return true;
+  }
   // Keeps the first `n` elements (n <= Size()).
   void Truncate(size_t n) {
     if (n < size_) {

@@ -407,7 +407,8 @@ QEL_NT_API NTSTATUS ZwQueryInformationFile(HANDLE fileHandle, IO_STATUS_BLOCK* i
                                            FILE_INFORMATION_CLASS informationClass);
 // Changes an open file. Basic: FILE_WRITE_ATTRIBUTES. Rename: DELETE; collisions give
 // STATUS_OBJECT_NAME_COLLISION unless ReplaceIfExists, replacing a directory, a read-only file
-// or a file open in this process gives STATUS_ACCESS_DENIED, another volume (Linux EXDEV)
+// or a file open in this process gives STATUS_ACCESS_DENIED, as does renaming a directory with
+// open handles inside it; another volume (Linux EXDEV)
 // STATUS_NOT_SAME_DEVICE. Link: as rename without DELETE; a directory gives
 // STATUS_FILE_IS_A_DIRECTORY. Disposition: DELETE; STATUS_CANNOT_DELETE for a read-only file,
 // STATUS_DIRECTORY_NOT_EMPTY for a directory with entries. End of file: FILE_WRITE_DATA;

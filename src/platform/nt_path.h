@@ -27,8 +27,9 @@ QEL_NT_API void RtlFreeUnicodeString(PUNICODE_STRING string);
 // Full DOS path of `fileName` (zero-terminated): relative, drive-relative and rooted forms are
 // resolved against the current directory; "." and ".." are removed; "/" becomes "\"; runs of
 // separators collapse; a component followed by a separator loses one trailing dot, the final
-// component loses all trailing dots and spaces. "\\?\" paths keep their names literally (only
-// "." and ".." are resolved). A path whose final component names a DOS device gives "\\.\NAME".
+// component loses all trailing dots and spaces. "\\?\" paths keep trailing dots and spaces
+// (their separators, "." and ".." are still resolved). A path whose final component names a DOS
+// device gives "\\.\NAME".
 // Returns the bytes written without the terminator when the result and its terminator fit in
 // `bufferBytes`; otherwise the bytes needed including the terminator, leaving the buffer alone.
 // 0 for a null or empty name or one that cannot be resolved. `filePart` (optional) receives the

@@ -201,6 +201,21 @@ TEST_F(FileInformationTest, ReadOnlyFileRefusesDeleteUntilCleared) {
   EXPECT_FALSE(Exists(dir_ / "file"));
 }
 
+TEST_F(FileInformationTest, LinuxReadOnlyFilesShowAndClearTheAttribute) {
+  ASSERT_EQ(chmod((dir_ / "file").c_str(), 0444), 0);
+  Opened f = Create(dir_ / "file", FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 7, FILE_OPEN);
+  EXPECT_EQ(Basic(f.handle).FileAttributes, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Create(dir_ / "file", GENERIC_WRITE, 7, FILE_OPEN).status, STATUS_ACCESS_DENIED);
+  FILE_BASIC_INFORMATION normal{};
+  normal.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  ASSERT_EQ(Set(f.handle, &normal, sizeof normal, FileBasicInformation), STATUS_SUCCESS);
+  EXPECT_EQ(Basic(f.handle).FileAttributes, FILE_ATTRIBUTE_NORMAL);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "file").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(Create(dir_ / "file", GENERIC_WRITE, 7, FILE_OPEN).status, STATUS_SUCCESS);
+}
+
 TEST_F(FileInformationTest, DispositionLifeCycle) {
   {
     Opened f = OpenAll("file");
@@ -317,6 +332,16 @@ TEST_F(FileInformationTest, RenameTable) {
   reinterpret_cast<FILE_RENAME_INFORMATION*>(record.data())->FileNameLength = 4000;
   EXPECT_EQ(Set(g.handle, record.data(), static_cast<ULONG>(record.size()), FileRenameInformation),
             STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(FileInformationTest, DirectoryWithOpenFilesInsideCannotBeRenamed) {
+  WriteAll(dir_ / "dir/inner", "i");
+  Opened d = Create(dir_ / "dir", DELETE, 7, FILE_OPEN, FILE_DIRECTORY_FILE);
+  Opened inner = Create(dir_ / "dir/inner", GENERIC_READ, 7, FILE_OPEN);
+  EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "moved"), false), STATUS_ACCESS_DENIED);
+  inner.Close();
+  EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "moved"), false), STATUS_SUCCESS);
+  EXPECT_EQ(ReadAll(dir_ / "moved/inner"), "i");
 }
 
 TEST_F(FileInformationTest, HardLinks) {

@@ -62,6 +62,7 @@ TEST_F(PathTest, FullPathTable) {
       {"//srv/share/x", "\\\\srv\\share\\x"},
       {"\\\\srv", "\\\\srv"},
       {"\\\\?\\C:\\a\\..\\b. ", "\\\\?\\C:\\b. "},  // literal names keep dots and spaces
+      {"\\\\?\\C:\\/tmp//x", "\\\\?\\C:\\tmp\\x"},    // a rooted Linux path after the drive root
       {"\\\\.\\C:\\a\\..\\b", "\\\\.\\C:\\b"},
       {"\\\\.\\C:\\..\\x", "\\\\.\\x"},             // the device prefix is the root
       {"C:\\a\\b.\\c", "C:\\a\\b\\c"},             // one trailing dot leaves inner names
@@ -69,6 +70,7 @@ TEST_F(PathTest, FullPathTable) {
       {"C:\\a\\name. . .", "C:\\a\\name"},          // the final name loses dots and spaces
       {"C:\\a\\ends \\x", "C:\\a\\ends \\x"},
       {"C:\\a\\...", "C:\\a\\"},
+      {"C:\\a\\b \\.", "C:\\a\\b"},                 // trimmed after "." is resolved
       {"C:\\a\\..", "C:\\"},
       {"C:\\..", "C:\\"},
       {"C:\\a\\b\\..\\", "C:\\a\\"},

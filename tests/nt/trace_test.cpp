@@ -7,6 +7,8 @@
 
 #include "nt_test_util.h"
 #include "platform/nt_section.h"
+#include "platform/nt_security.h"
+#include "platform/nt_volume.h"
 #include "platform/nt_status.h"
 #include "platform/nt_test_hooks.h"
 
@@ -176,6 +178,9 @@ TEST_F(TraceTest, EveryCallTakesInjectedFaultsAndIsTraced) {
       {"ZwFlushVirtualMemory", [&] { PVOID b = view; SIZE_T s = 0; return ZwFlushVirtualMemory(NtCurrentProcess(), &b, &s, &io); }},
       {"ZwUnmapViewOfSection", [&] { return ZwUnmapViewOfSection(NtCurrentProcess(), view); }},
       {"ZwQuerySystemInformation", [&] { return ZwQuerySystemInformation(SystemBasicInformation, buffer, 44, nullptr); }},
+      {"ZwQuerySecurityObject", [&] { ULONG n; return ZwQuerySecurityObject(f.handle, 4, buffer, 128, &n); }},
+      {"ZwSetSecurityObject", [&] { return ZwSetSecurityObject(f.handle, 4, buffer); }},
+      {"ZwQueryVolumeInformationFile", [&] { return ZwQueryVolumeInformationFile(f.handle, &io, buffer, 24, FileFsSizeInformation); }},
   };
   const NTSTATUS injected = QEL_NTSTATUS(0xC0000999);
   for (const Case& c : cases) {
