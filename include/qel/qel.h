@@ -29,6 +29,9 @@ typedef char16_t QelChar16;
 typedef uint16_t QelChar16;
 #endif
 
+/* A 64-bit field of a record that the interface lays out on an 8-byte boundary. */
+typedef uint64_t QelUInt64A8 __attribute__((aligned(8)));
+
 #define QEL_OFFSET_IS(type, field, off) \
   QEL_STATIC_ASSERT(__builtin_offsetof(type, field) == (off), #type "." #field " offset")
 #define QEL_SIZE_IS(type, size) QEL_STATIC_ASSERT(sizeof(type) == (size), "size of " #type)

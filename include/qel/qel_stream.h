@@ -69,24 +69,27 @@ typedef struct QelMappedViewTable {
   Result (*Destroy)(QelMappedView* self);     /* 2 */
   void (*Destructor)(QelMappedView* self);    /* not for hosts */
 } QelMappedViewTable;
-/* The view's record as hosts may read it. */
+/* The view's record as hosts may read it. Its 64-bit fields are 8-byte aligned, as the
+ * platform the interface was made for lays them out (plain GCC i386 would use 4). */
 struct QelMappedView {
   const QelMappedViewTable* table;
-  uint8_t* base;
-  uint64_t requestedOffset;
-  uint32_t usableLength;
-  uint64_t viewStart;
+  uint8_t* base;            /* the view's first byte (the view start) */
+  QelUInt64A8 requestedOffset;
+  uint32_t usableLength;    /* bytes usable from the requested offset */
+  QelUInt64A8 viewStart;    /* offset of `base` in the stream */
   uint32_t viewSize;
   uint8_t reachesEnd;
   uint8_t readOnly;
+  void* owner;
 };
 QEL_OFFSET_IS(QelMappedView, base, 4);
 QEL_OFFSET_IS(QelMappedView, requestedOffset, 8);
 QEL_OFFSET_IS(QelMappedView, usableLength, 16);
-QEL_OFFSET_IS(QelMappedView, viewStart, 20);
-QEL_OFFSET_IS(QelMappedView, viewSize, 28);
-QEL_OFFSET_IS(QelMappedView, reachesEnd, 32);
-QEL_OFFSET_IS(QelMappedView, readOnly, 33);
+QEL_OFFSET_IS(QelMappedView, viewStart, 24);
+QEL_OFFSET_IS(QelMappedView, viewSize, 32);
+QEL_OFFSET_IS(QelMappedView, reachesEnd, 36);
+QEL_OFFSET_IS(QelMappedView, readOnly, 37);
+QEL_OFFSET_IS(QelMappedView, owner, 40);
 
 /* Interface 40 (maximum version 1): the native handle of a file stream. */
 typedef struct QelNativeHandle QelNativeHandle;

@@ -3,7 +3,30 @@
 
 #include "module/heap.h"
 
+#include <cstddef>
+
 namespace qel {
+
+namespace {
+// The C++ view object and the C record hosts read must agree field by field.
+struct ViewLayoutProbe final : IMappedView {
+  void* Cast(uint32_t, uint32_t, uint32_t*) override { return nullptr; }
+  Result Flush() override { return QEL_OK; }
+  Result Destroy() override { return QEL_OK; }
+  void DestructorEntry() override {}
+};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(ViewLayoutProbe, base) == offsetof(QelMappedView, base));
+static_assert(offsetof(ViewLayoutProbe, requestedOffset) == offsetof(QelMappedView, requestedOffset));
+static_assert(offsetof(ViewLayoutProbe, usableLength) == offsetof(QelMappedView, usableLength));
+static_assert(offsetof(ViewLayoutProbe, viewStart) == offsetof(QelMappedView, viewStart));
+static_assert(offsetof(ViewLayoutProbe, viewSize) == offsetof(QelMappedView, viewSize));
+static_assert(offsetof(ViewLayoutProbe, reachesEnd) == offsetof(QelMappedView, reachesEnd));
+static_assert(offsetof(ViewLayoutProbe, readOnly) == offsetof(QelMappedView, readOnly));
+static_assert(offsetof(ViewLayoutProbe, owner) == offsetof(QelMappedView, owner));
+#pragma GCC diagnostic pop
+}  // namespace
 
 void* MemoryView::Cast(uint32_t id, uint32_t version, uint32_t* maxVersion) {
   const InterfaceOffer offer{kId, kMaxVersion, static_cast<IMappedView*>(this)};

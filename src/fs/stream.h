@@ -66,13 +66,15 @@ class IMappedView : public PlainInterface {
   virtual void DestructorEntry() = 0;    // never called by hosts
 
   uint8_t* base = nullptr;         // address of the view's first byte (the view start)
-  uint64_t requestedOffset = 0;    // the offset the caller asked for
+  QelUInt64A8 requestedOffset = 0; // the offset the caller asked for
   uint32_t usableLength = 0;       // bytes usable from the requested offset
-  uint64_t viewStart = 0;          // offset of `base` in the stream
+  QelUInt64A8 viewStart = 0;       // offset of `base` in the stream
   uint32_t viewSize = 0;           // bytes mapped from `base`
   uint8_t reachesEnd = 0;          // the view ends at the end of the data
   uint8_t readOnly = 0;
   void* owner = nullptr;           // the stream the view belongs to
+
+  // The fields hosts read sit where QelMappedView says (checked in mapped_view.cpp).
 
   // The data of the requested offset.
   uint8_t* RequestedData() const { return base + (requestedOffset - viewStart); }
