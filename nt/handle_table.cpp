@@ -44,6 +44,7 @@ HANDLE InsertHandle(NtObject* object) {
     gSlotCount = grown;
   }
   gSlots[slot] = object;
+  object->AddHandle();
   gFreeHint = slot + 1;
   return reinterpret_cast<HANDLE>(kFirstHandle + slot * 4);
 }
@@ -65,6 +66,14 @@ NtObject* ReferenceHandle(HANDLE handle, NtObject::Kind kind, NTSTATUS* status) 
   return object;
 }
 
+NtObject* ReferenceAnyHandle(HANDLE handle) {
+  std::lock_guard<std::mutex> lock(gHandleLock);
+  size_t slot;
+  if (!SlotOf(handle, &slot)) return nullptr;
+  gSlots[slot]->AddRef();
+  return gSlots[slot];
+}
+
 }  // namespace qelnt
 
 using namespace qelnt;
@@ -84,7 +93,7 @@ NTSTATUS ZwClose(HANDLE handle) {
     }
   }
   if (object == nullptr) return call.Done(STATUS_INVALID_HANDLE);
-  object->OnHandleClose();
+  if (object->DropHandle()) object->OnHandleClose();
   object->Release();
   return call.Done(STATUS_SUCCESS);
 }

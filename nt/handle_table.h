@@ -25,14 +25,20 @@ class NtObject {
   void Release() {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  // Runs when the handle is closed (Windows' cleanup), before the table's reference goes.
+  // Runs when the last handle to the object is closed (Windows' cleanup), before the table's
+  // reference goes. Duplicated handles share the object, so earlier closes do not run it.
   virtual void OnHandleClose() {}
+  // Handles now referring to the object (kept by the handle table).
+  void AddHandle() { handles_.fetch_add(1, std::memory_order_relaxed); }
+  // Returns true when this was the last handle.
+  bool DropHandle() { return handles_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
   // ZwWaitForSingleObject on this object.
   virtual NTSTATUS Wait();
 
  private:
   const Kind kind_;
   std::atomic<int32_t> refs_{1};
+  std::atomic<int32_t> handles_{0};
 };
 
 // Holds one reference to an object and releases it at the end of its scope.
@@ -58,5 +64,7 @@ HANDLE InsertHandle(NtObject* object);
 // The object behind `handle` with a new reference, or null with STATUS_INVALID_HANDLE (no such
 // handle) or STATUS_OBJECT_TYPE_MISMATCH (another kind) in `status`.
 NtObject* ReferenceHandle(HANDLE handle, NtObject::Kind kind, NTSTATUS* status);
+// The object behind `handle`, whatever its kind, with a new reference; null when there is none.
+NtObject* ReferenceAnyHandle(HANDLE handle);
 
 }  // namespace qelnt

@@ -1,6 +1,7 @@
 // The file stream over the NT file calls.
 #include "fs/file_stream.h"
 
+#include "fs/handle_transfer.h"
 #include "fs/path_platform.h"
 #include "platform/nt_file.h"
 #include "platform/nt_path.h"
@@ -12,6 +13,10 @@ namespace qel {
 namespace {
 
 const HANDLE kNoFile = reinterpret_cast<HANDLE>(-1);
+
+uint64_t HandleValue(HANDLE handle) {
+  return static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(handle)));
+}
 
 // The access bits that may change the file or its size; a handle holding none of them (and no
 // one else allowed to write) lets the stream cache the size.
@@ -176,7 +181,7 @@ Result FileStream::WriteAt(uint64_t offset, const void* buffer, uint32_t n, uint
 Result FileStream::GetHandle(uint64_t* handle) {
   if (handle == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   if (file_ == kNoFile) return QEL_FAIL(QEL_E_NO_VALID_HANDLE);
-  *handle = static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(file_)));
+  *handle = HandleValue(file_);
   return QEL_OK;
 }
 
@@ -184,9 +189,87 @@ void FileStream::ViewReleased() {
   if (viewCount_ > 0 && --viewCount_ == 0 && file_ != kNoFile) (void)CloseSection();
 }
 
-// The saved form carries open handles through a handle-transfer object, which no host
-// operation offers yet; until it exists a file stream cannot be saved or loaded.
-Result FileStream::Save(IStream*, void*) { return QEL_FAIL(QEL_E_NOT_IMPLEMENTED); }
-Result FileStream::Load(IStream*, void*) { return QEL_FAIL(QEL_E_NOT_IMPLEMENTED); }
+// Saved form, after the 2-byte kind tag (little-endian):
+//   1  file handle open (0/1); the handle itself goes to the transfer object
+//   1  section handle passed (0/1); the handle goes to the transfer object
+//   1  access flags
+//   8  section size
+//   8  reserved value
+//   1  size cache allowed
+//   1  size cache valid
+//   8  cached size
+//   1  asynchronous (plain file streams only)
+Result FileStream::SaveState(IStream* target, IHandleTransfer* transfer, uint16_t tag) {
+  bool fileOpen = file_ != kNoFile;
+  // A read-only section is not passed while the file is open: the loader makes its own.
+  bool passSection = section_ != nullptr && !(sectionReadOnly_ && fileOpen);
+  if ((fileOpen || passSection) && transfer == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+  QEL_TRY(WriteLe(target, tag, 2));
+  QEL_TRY(WriteLe(target, fileOpen ? 1 : 0, 1));
+  if (fileOpen) QEL_TRY(transfer->HandOver(HandleValue(file_)));
+  QEL_TRY(WriteLe(target, passSection ? 1 : 0, 1));
+  if (passSection) QEL_TRY(transfer->HandOver(HandleValue(section_)));
+  QEL_TRY(WriteLe(target, access_, 1));
+  QEL_TRY(WriteLe(target, sectionSize_, 8));
+  QEL_TRY(WriteLe(target, reserved_, 8));
+  QEL_TRY(WriteLe(target, sizeCacheAllowed_ ? 1 : 0, 1));
+  QEL_TRY(WriteLe(target, sizeCacheValid_ ? 1 : 0, 1));
+  QEL_TRY(WriteLe(target, cachedSize_, 8));
+  if (tag == kStreamTagFile) QEL_TRY(WriteLe(target, asynchronous_ ? 1 : 0, 1));
+  return QEL_OK;
+}
+
+Result FileStream::LoadState(IStream* source, IHandleTransfer* transfer, bool plain) {
+  (void)Close();
+  uint64_t flag = 0;
+  auto readFlag = [&](bool* value) -> Result {
+    QEL_TRY(ReadLe(source, &flag, 1));
+    if (flag > 1) return QEL_FAIL(QEL_E_BAD_SERIALIZED_FLAG);
+    *value = flag != 0;
+    return QEL_OK;
+  };
+  auto obtain = [&](HANDLE* handle) -> Result {
+    if (transfer == nullptr) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+    uint64_t value = 0;
+    QEL_TRY(transfer->ObtainHandle(&value));
+    *handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    return QEL_OK;
+  };
+  bool fileOpen = false, sectionPassed = false, cacheAllowed = false, cacheValid = false;
+  bool async = false;
+  uint64_t access = 0, sectionSize = 0, reserved = 0, cachedSize = 0;
+  QEL_TRY(readFlag(&fileOpen));
+  if (fileOpen) QEL_TRY(obtain(&file_));
+  QEL_TRY(readFlag(&sectionPassed));
+  if (sectionPassed) QEL_TRY(obtain(&section_));
+  QEL_TRY(ReadLe(source, &access, 1));
+  QEL_TRY(ReadLe(source, &sectionSize, 8));
+  QEL_TRY(ReadLe(source, &reserved, 8));
+  QEL_TRY(readFlag(&cacheAllowed));
+  QEL_TRY(readFlag(&cacheValid));
+  QEL_TRY(ReadLe(source, &cachedSize, 8));
+  if (plain) QEL_TRY(readFlag(&async));
+  access_ = static_cast<uint32_t>(access) & (kFileAccessRead | kFileAccessWrite);
+  sectionReadOnly_ = false;  // a passed section is taken as writable
+  sectionSize_ = sectionSize;
+  reserved_ = reserved;
+  sizeCacheAllowed_ = cacheAllowed;
+  sizeCacheValid_ = cacheValid;
+  cachedSize_ = cachedSize;
+  asynchronous_ = async;
+  viewCount_ = 0;
+  position_ = 0;
+  return QEL_OK;
+}
+
+Result FileStream::Save(IStream* target, IHandleTransfer* transfer) {
+  return SaveState(target, transfer, kStreamTagFile);
+}
+
+Result FileStream::Load(IStream* source, IHandleTransfer* transfer) {
+  Result r = LoadState(source, transfer, true);
+  if (r < 0) (void)Close();  // handles obtained before the failure are not kept half-loaded
+  return r;
+}
 
 }  // namespace qel

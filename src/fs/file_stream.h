@@ -65,8 +65,8 @@ class FileStream : public StreamBase<IStreamSerialization, INativeHandle> {
   uint8_t CanWrite() override { return IsOpen() && (access_ & kFileAccessWrite) ? 1 : 0; }
 
   uint8_t CanSave(uint32_t) override { return 1; }
-  Result Save(IStream* target, void* transfer) override;
-  Result Load(IStream* source, void* transfer) override;
+  Result Save(IStream* target, IHandleTransfer* transfer) override;
+  Result Load(IStream* source, IHandleTransfer* transfer) override;
 
   Result GetHandle(uint64_t* handle) override;
   Result Slot2() override { return QEL_FAIL(QEL_E_NOT_SUPPORTED); }
@@ -80,6 +80,10 @@ class FileStream : public StreamBase<IStreamSerialization, INativeHandle> {
  protected:
   // Closes the section handle, if any; the platform's failure mapped.
   [[nodiscard]] Result CloseSection();
+  // The saved form shared with the temporary-file stream (which adds its own fields after it
+  // and has no asynchronous byte).
+  [[nodiscard]] Result SaveState(IStream* target, IHandleTransfer* transfer, uint16_t tag);
+  [[nodiscard]] Result LoadState(IStream* source, IHandleTransfer* transfer, bool plain);
 
   HANDLE file_ = reinterpret_cast<HANDLE>(-1);
   HANDLE section_ = nullptr;

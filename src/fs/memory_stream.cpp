@@ -139,13 +139,13 @@ Result MemoryStream::MapView(uint64_t offset, uint32_t length, const ObjectRecei
   return DeliverView(view, receiver);
 }
 
-Result MemoryStream::Save(IStream* target, void* /*transfer*/) {
+Result MemoryStream::Save(IStream* target, IHandleTransfer* /*transfer*/) {
   QEL_TRY(WriteLe(target, kStreamTagMemory, 2));
   QEL_TRY(WriteLe(target, size_, 8));
   return WriteAll(target, data_, size_);
 }
 
-Result MemoryStream::Load(IStream* source, void* /*transfer*/) {
+Result MemoryStream::Load(IStream* source, IHandleTransfer* /*transfer*/) {
   uint64_t size = 0;
   QEL_TRY(ReadLe(source, &size, 8));
   if (size > 0xFFFFFFFFu) return QEL_FAIL(QEL_E_DOES_NOT_FIT_32);

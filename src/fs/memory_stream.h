@@ -49,8 +49,8 @@ class MemoryStream final : public StreamBase<IStreamSerialization> {
   uint8_t CanWrite() override { return readOnly_ ? 0 : 1; }
 
   uint8_t CanSave(uint32_t argument) override { return loaded_ && argument > 6 ? 1 : 0; }
-  Result Save(IStream* target, void* transfer) override;
-  Result Load(IStream* source, void* transfer) override;
+  Result Save(IStream* target, IHandleTransfer* transfer) override;
+  Result Load(IStream* source, IHandleTransfer* transfer) override;
 
  private:
   enum Kind : uint8_t { kFixed = 0, kHeap = 1, kBufferObject = 2 };

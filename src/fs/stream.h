@@ -8,6 +8,8 @@
 
 namespace qel {
 
+class IHandleTransfer;  // handle_transfer.h
+
 // Interface 33. Slot comments give the table position.
 class IStream : public DestroyableInterface {
  public:
@@ -42,8 +44,8 @@ class IStreamSerialization : public PlainInterface {
   static constexpr uint32_t kId = QEL_IID_STREAM_SERIALIZATION;
   static constexpr uint32_t kMaxVersion = 1;
   virtual uint8_t CanSave(uint32_t argument) = 0;                // 1
-  virtual Result Save(IStream* target, void* transfer) = 0;      // 2
-  virtual Result Load(IStream* source, void* transfer) = 0;      // 3
+  virtual Result Save(IStream* target, IHandleTransfer* transfer) = 0;      // 2
+  virtual Result Load(IStream* source, IHandleTransfer* transfer) = 0;      // 3
 
  protected:
   ~IStreamSerialization() = default;

@@ -34,6 +34,10 @@ class WindowView final : public IMappedView {
 WindowStream::WindowStream(IStream* underlying, uint64_t start, uint64_t end)
     : underlying_(underlying), start_(start), end_(end < start ? start : end) {}
 
+WindowStream::~WindowStream() {
+  if (ownsUnderlying_) underlying_->Destroy(&kLibraryHeap);
+}
+
 Result WindowStream::WindowSize(uint64_t* size) {
   if (cachedSize_ == ~uint64_t{0}) {
     uint64_t underlyingSize = 0;
@@ -135,7 +139,7 @@ uint8_t WindowStream::CanSave(uint32_t argument) {
   return s != nullptr ? s->CanSave(argument) : 0;
 }
 
-Result WindowStream::Save(IStream* target, void* transfer) {
+Result WindowStream::Save(IStream* target, IHandleTransfer* transfer) {
   IStreamSerialization* s = UnderlyingSerialization();
   if (s == nullptr) return QEL_FAIL(QEL_E_CANNOT_SAVE);
   uint64_t size = 0;
@@ -148,7 +152,7 @@ Result WindowStream::Save(IStream* target, void* transfer) {
   return QEL_OK;
 }
 
-Result WindowStream::Load(IStream* source, void* /*transfer*/) {
+Result WindowStream::Load(IStream* source, IHandleTransfer* /*transfer*/) {
   uint64_t v[5];
   for (uint64_t& value : v) QEL_TRY(ReadLe(source, &value, 8));
   start_ = v[0];

@@ -12,6 +12,13 @@ class WindowStream final : public StreamBase<IStreamSerialization> {
   // An end below the start is raised to the start.
   WindowStream(IStream* underlying, uint64_t start, uint64_t end);
 
+  ~WindowStream();
+  WindowStream(const WindowStream&) = delete;
+  WindowStream& operator=(const WindowStream&) = delete;
+  // Makes the window destroy its underlying stream (on the library heap) with itself; used
+  // for windows rebuilt from a saved form, which bring their own underlying stream.
+  void OwnUnderlying() { ownsUnderlying_ = true; }
+
   // The window size (0 when the underlying stream ends before the start).
   [[nodiscard]] Result WindowSize(uint64_t* size);
 
@@ -27,8 +34,8 @@ class WindowStream final : public StreamBase<IStreamSerialization> {
   uint8_t CanWrite() override { return underlying_->CanWrite(); }
 
   uint8_t CanSave(uint32_t argument) override;
-  Result Save(IStream* target, void* transfer) override;
-  Result Load(IStream* source, void* transfer) override;
+  Result Save(IStream* target, IHandleTransfer* transfer) override;
+  Result Load(IStream* source, IHandleTransfer* transfer) override;
 
  private:
   // Cuts [offset, offset + n) to the window: false when nothing of it lies inside.
@@ -36,6 +43,7 @@ class WindowStream final : public StreamBase<IStreamSerialization> {
   IStreamSerialization* UnderlyingSerialization();
 
   IStream* underlying_;
+  bool ownsUnderlying_ = false;
   uint64_t start_;
   uint64_t end_;
   uint64_t cachedSize_ = ~uint64_t{0};  // all ones: not read yet

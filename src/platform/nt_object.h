@@ -69,6 +69,22 @@ static inline void InitializeObjectAttributes(OBJECT_ATTRIBUTES* attributes, PUN
 // null and the pseudo handles). Closing the last handle of a file marked for deletion deletes it.
 QEL_NT_API NTSTATUS ZwClose(HANDLE handle);
 
+// Options of ZwDuplicateObject.
+#define DUPLICATE_CLOSE_SOURCE 0x00000001u
+#define DUPLICATE_SAME_ACCESS 0x00000002u
+#define DUPLICATE_SAME_ATTRIBUTES 0x00000004u
+
+// Makes a second handle to the object behind `sourceHandle`; both refer to the same object
+// (for a file: the same position, access and sharing), which is cleaned up when the last of
+// them closes. Only the current process (-1) is known on either side; only
+// DUPLICATE_SAME_ACCESS is supported (another access mask gives STATUS_NOT_SUPPORTED).
+// DUPLICATE_CLOSE_SOURCE closes the source handle, even when the duplication fails.
+// STATUS_INVALID_HANDLE for an unknown source handle or process.
+QEL_NT_API NTSTATUS ZwDuplicateObject(HANDLE sourceProcess, HANDLE sourceHandle,
+                                      HANDLE targetProcess, HANDLE* targetHandle,
+                                      ACCESS_MASK desiredAccess, ULONG handleAttributes,
+                                      ULONG options);
+
 // Waits for an object. File handles are signalled once no I/O is outstanding, which is always
 // the case here because every I/O of the stand-in completes before its call returns: the wait
 // returns STATUS_WAIT_0 at once. STATUS_INVALID_HANDLE for a handle that is not open,
