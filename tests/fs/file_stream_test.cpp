@@ -235,5 +235,31 @@ TEST_F(FileStreamTest, WritableViewReplacesAReadOnlySectionAndReachesTheFile) {
   EXPECT_EQ(Content("f").substr(70000, 5), "WRITE");
 }
 
+TEST_F(FileStreamTest, ViewsAreCappedAt128MiBAndSectionsReused) {
+  FileStream s;
+  ASSERT_EQ(s.OpenFile(Path("big").c_str(), kFileCreateNew, 3, 0, 0), QEL_OK);
+  ASSERT_EQ(s.SetSize(uint64_t{300} << 20), QEL_OK);  // sparse
+  IMappedView* view = nullptr;
+  ObjectReceiver receiver{&kKeep, &view, 1, {nullptr, nullptr}};
+  QelNtTest_StartTrace();
+  ASSERT_EQ(s.MapView(0x10010, 200u << 20, &receiver, 1), QEL_OK);
+  EXPECT_EQ(view->viewStart, 0x10000u);
+  EXPECT_EQ(view->viewSize, 0x8000000u);
+  EXPECT_EQ(view->usableLength, 0x8000000u - 0x10u);
+  EXPECT_EQ(view->reachesEnd, 0);
+  EXPECT_EQ(view->Destroy(), QEL_OK);
+  // A second view inside the first section's range reuses it.
+  IMappedView* again = nullptr;
+  ObjectReceiver r2{&kKeep, &again, 1, {nullptr, nullptr}};
+  IMappedView* keep = nullptr;
+  ObjectReceiver r3{&kKeep, &keep, 1, {nullptr, nullptr}};
+  ASSERT_EQ(s.MapView(0, 4096, &r3, 1), QEL_OK);  // holds the section
+  ASSERT_EQ(s.MapView(1 << 20, 4096, &r2, 1), QEL_OK);
+  QelNtTest_StopTrace();
+  EXPECT_EQ(Trace("ZwCreateSection").size(), 2u);  // the first view's section was released
+  EXPECT_EQ(again->Destroy(), QEL_OK);
+  EXPECT_EQ(keep->Destroy(), QEL_OK);
+}
+
 }  // namespace
 }  // namespace qel
