@@ -235,8 +235,11 @@ Result RegexObject<Api>::Match(const Char* subject, uint32_t length, Record* rec
   if (records == nullptr || (subject == nullptr && length != 0))
     return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   if (length > static_cast<uint32_t>(INT_MAX)) return QEL_FAIL(QEL_E_REGEX);
+  // PCRE refuses a null subject even when it is empty; it gets a stand-in, but the records
+  // still point into the caller's view (all offsets are 0 then), so start - subject stays 0.
   static const Char kEmpty[1] = {0};
-  if (subject == nullptr) subject = kEmpty;  // PCRE refuses a null subject even when empty
+  const Char* const view = subject;
+  if (subject == nullptr) subject = kEmpty;
 
   const uint32_t groups = pattern->captureCount + 1;
   const uint32_t vectorSize = groups * 3;
@@ -266,8 +269,8 @@ Result RegexObject<Api>::Match(const Char* subject, uint32_t length, Record* rec
     const int start = vector[2 * i];
     if (start >= 0) {
       record.matched = 1;
-      record.start = subject + start;
-      record.end = subject + vector[2 * i + 1];
+      record.start = view == nullptr ? view : view + start;
+      record.end = view == nullptr ? view : view + vector[2 * i + 1];
     } else {
       record.matched = 0;
       record.start = record.end = nullptr;

@@ -75,6 +75,10 @@ static void TestRegex8(QelRootObject* root) {
   subject = "a\r\nb";
   CHECK_EQ_HEX(re->table->Match(re, subject, 4, m), QEL_OK);
   CHECK(m[0].matched == 1 && m[0].start == subject + 3);
+  /* An empty subject may be a null view; the match then lies at subject + 0. */
+  CHECK_EQ_HEX(re->table->Compile(re, "^$", 2, 0), QEL_OK);
+  CHECK_EQ_HEX(re->table->Match(re, NULL, 0, m), QEL_OK);
+  CHECK(m[0].matched == 1 && m[0].start == NULL && m[0].end == NULL);
   CHECK_EQ_HEX(re->table->Compile(re, "(", 1, 0), QEL_E_MALFORMED);
   CHECK_EQ_HEX(re->table->Match(re, subject, 4, m), QEL_E_REGEX);
   re->table->Destroy(re, &kLibraryHeap);

@@ -70,6 +70,9 @@ TEST(Regex8Match, EmptySubjectMayBeNull) {
   QelRegexMatch8 record{};
   ASSERT_EQ(made.regex->Match(nullptr, 0, &record), QEL_OK);
   EXPECT_EQ(record.matched, 1);
+  // The match lies in the caller's (null) view: start - subject and end - subject are 0.
+  EXPECT_EQ(record.start, nullptr);
+  EXPECT_EQ(record.end, nullptr);
   EXPECT_EQ(made.regex->Match(nullptr, 5, &record), QEL_E_INVALID_ARGUMENT);
 }
 

@@ -96,7 +96,8 @@ int QelCryptoHash(QelHost* host, int argc, char** argv) {
   if (data == NULL) return 1;
   int exitCode = 0;
   if (strcmp(argv[1], "--crc32") == 0) {
-    /* CRC-32 reaches hosts only through the stream interface, not built yet: zlib here. */
+    /* No root operation hands hosts a CRC-32 object (the library's CRC sink stream lives
+     * inside the ZIP writer), so the host computes it with zlib. */
     printf("%08lx  %s\n", crc32(0, data, length), argv[2]);
   } else {
     int type = DigestOption(argv[1]);
