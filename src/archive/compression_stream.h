@@ -52,21 +52,33 @@ class CompressionStreamBase {
   bool compress_ = false;
 };
 
-class DeflateStream final : public Implements<ICompressionStream>,
-                            public CompressionStreamBase<QelDeflateContext> {
+// The slots the two streams share, over the machinery above.
+template <class Iface, class Context, class Derived>
+class CompressionStreamSlots : public Implements<Iface>, public CompressionStreamBase<Context> {
+ public:
+  void Destroy(const ObjectAllocator* allocator) override {
+    DestroyObject(static_cast<Derived*>(this), allocator);
+  }
+  Result Read(void* buffer, uint32_t n, uint32_t* count) override {
+    return this->DoRead(buffer, n, count);
+  }
+  Result Write(const void* buffer, uint32_t n, uint32_t* count) override {
+    return this->DoWrite(buffer, n, count);
+  }
+  void DestructorEntry(uint32_t) override {}
+  Result Close() override { return this->Finish(); }
+
+ protected:
+  ~CompressionStreamSlots() = default;
+};
+
+class DeflateStream final
+    : public CompressionStreamSlots<ICompressionStream, QelDeflateContext, DeflateStream> {
  public:
   // Fails with QEL_E_INVALID_ARGUMENT when already initialised, when `inner` is this object or
   // when `bufferSize` is 0. The context is set up for raw deflate data. `reserved` is not read.
   [[nodiscard]] Result Init(IStream* inner, bool compress, int32_t level, uint32_t bufferSize,
                             uint32_t reserved);
-
-  void Destroy(const ObjectAllocator* allocator) override { DestroyObject(this, allocator); }
-  Result Read(void* buffer, uint32_t n, uint32_t* count) override { return DoRead(buffer, n, count); }
-  Result Write(const void* buffer, uint32_t n, uint32_t* count) override {
-    return DoWrite(buffer, n, count);
-  }
-  void DestructorEntry(uint32_t) override {}
-  Result Close() override { return Finish(); }
 };
 
 // Bzip2Stream's table has Init as slot 6.
@@ -78,16 +90,8 @@ class IBzip2Stream : public ICompressionStream {
   ~IBzip2Stream() = default;
 };
 
-class Bzip2Stream final : public Implements<IBzip2Stream>,
-                          public CompressionStreamBase<QelBZ2Context> {
+class Bzip2Stream final : public CompressionStreamSlots<IBzip2Stream, QelBZ2Context, Bzip2Stream> {
  public:
-  void Destroy(const ObjectAllocator* allocator) override { DestroyObject(this, allocator); }
-  Result Read(void* buffer, uint32_t n, uint32_t* count) override { return DoRead(buffer, n, count); }
-  Result Write(const void* buffer, uint32_t n, uint32_t* count) override {
-    return DoWrite(buffer, n, count);
-  }
-  void DestructorEntry(uint32_t) override {}
-  Result Close() override { return Finish(); }
   // As DeflateStream::Init; the level is the block size (1-9) when compressing.
   Result Init(IStream* inner, uint32_t compress, uint32_t bufferSize, uint32_t level) override;
 };
