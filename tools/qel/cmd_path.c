@@ -1,4 +1,5 @@
 /* qel path: the library's path rules on command-line paths. */
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,6 +28,42 @@ static QelFileSystemServices* FileSystemServices(QelHost* host) {
   return fs;
 }
 
+/* `qel path nt` shows the NT name a file operation of the library opens for a DOS path. No
+ * interface hands NT names out, so this one diagnostic goes to the support library that the
+ * library itself calls for the conversion (already loaded as libqel.so's dependency) and
+ * releases the name through the NT layer's own call. */
+typedef struct CountedName {
+  uint16_t length; /* bytes */
+  uint16_t maximumLength;
+  QelChar16* buffer;
+} CountedName;
+
+static Result NtName(const QelChar16* path, QelToolText* out) {
+  void* support = dlopen("libnvlsysx.so", RTLD_LAZY | RTLD_NOLOAD);
+  void* nt = dlopen("libqelnt.so", RTLD_LAZY | RTLD_NOLOAD);
+  Result (*convert)(const QelChar16*, CountedName*) = NULL;
+  void (*release)(CountedName*) = NULL;
+  if (support != NULL)
+    *(void**)&convert = dlsym(support, "QelNtdll_RtlDosPathNameToNtPathName_T_EliminateDosDevice");
+  if (nt != NULL) *(void**)&release = dlsym(nt, "RtlFreeUnicodeString");
+  Result r = QEL_E_NOT_SUPPORTED;
+  if (convert != NULL && release != NULL) {
+    CountedName name = {0, 0, NULL};
+    r = convert(path, &name);
+    if (r >= 0) {
+      uint32_t n = name.length / 2u;
+      r = out->record.table->Resize((QelStringPair*)&out->record.characters, n, out);
+      if (r >= 0) {
+        for (uint32_t i = 0; i < n; ++i) ((QelChar16*)out->record.characters)[i] = name.buffer[i];
+      }
+      release(&name);
+    }
+  }
+  if (support != NULL) dlclose(support);
+  if (nt != NULL) dlclose(nt);
+  return r;
+}
+
 typedef struct PathCommand {
   const char* name;
   int slot;
@@ -46,7 +83,7 @@ static const PathCommand kPathCommands[] = {
 
 int QelRunPath(QelHost* host, int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: qel path full|parent|name|ext|stem|root|drive-root PATH\n"
+    fprintf(stderr, "usage: qel path full|nt|parent|name|ext|stem|root|drive-root PATH\n"
                     "       qel path combine BASE RELATIVE | change-ext NAME EXT | unique\n");
     return 2;
   }
@@ -57,6 +94,11 @@ int QelRunPath(QelHost* host, int argc, char** argv) {
   Result r;
   if (strcmp(argv[1], "unique") == 0) {
     r = QEL_FACET_SLOT(s, QEL_STRING_SLOT_MAKE_UNIQUE_NAME, QelMakeUniqueNameFn)(s, &out.record);
+  } else if (strcmp(argv[1], "nt") == 0 && argc == 3) {
+    uint32_t n = 0;
+    QelChar16* p = QelToolFromUtf8(argv[2], &n);
+    r = NtName(p, &out);
+    free(p);
   } else if (strcmp(argv[1], "full") == 0 && argc == 3) {
     QelFileSystemServices* fs = FileSystemServices(host);
     if (fs == NULL) return QelReportFailure("GetFileSystemServices", QEL_E_NOT_SUPPORTED);

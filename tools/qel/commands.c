@@ -66,7 +66,7 @@ const QelCommand kQelCommands[] = {
     {"info", "list the interfaces the library offers and their versions", RunInfo},
     {"format", "[--wide] FORMAT ARGS...: format the arguments with the library's engine",
      QelRunFormat},
-    {"path", "apply a path rule: full|parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
+    {"path", "apply a path rule: full|nt|parent|name|ext|stem|root|drive-root|combine|change-ext|unique", QelRunPath},
     {"hash", "--sha256|--sha1|--sha512|--crc32 FILE: print a digest", QelCryptoHash},
     {"sign", "--key KEY.pem [--sha256|--sha1|--sha512] FILE: PKCS #1 v1.5 signature to stdout",
      QelCryptoSign},
