@@ -17,8 +17,8 @@ Result FormatIntegerText(QelMutableStringRefBase2* out, uint64_t value, bool isS
   if (base < 2 || base > 36) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   bool negative = false;
   if (base != 10) {
-    if (width != 1 && width != 2 && width != 4 && width != 8) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
-    if (width != 8) value &= (uint64_t{1} << (width * 8)) - 1;
+    // The lowest width x 8 bits; a width of 8 or more keeps all 64.
+    if (width < 8) value &= (uint64_t{1} << (width * 8)) - 1;
   } else if (isSigned && static_cast<int64_t>(value) < 0) {
     negative = true;
     value = 0 - value;
