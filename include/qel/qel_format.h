@@ -109,7 +109,7 @@ typedef Result (*QelFormatIntegerFn)(QelStringServices* self, QelMutableStringRe
                                      uint32_t low, uint32_t high, uint32_t base, uint32_t width);
 
 /* Slots 21-22: appends `value` as %e with `digits` significant digits (digits - 1 after the
- * point; at most 21 significant digits, and 0 counts as 1). */
+ * point, at most 20; 0 digits wraps to that most). */
 typedef Result (*QelFormatDoubleWFn)(QelStringServices* self, QelMutableStringRefBase2* out,
                                      double value, uint32_t digits);
 typedef Result (*QelFormatDoubleFn)(QelStringServices* self, QelMutableStringRefBase2* out,

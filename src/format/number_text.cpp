@@ -37,7 +37,8 @@ Result FormatDoubleText(QelMutableStringRefBase2* out, double value, uint32_t di
   FormatDirective d{};
   d.conversion = 'e';
   d.hasPrecision = 1;
-  d.precision = digits == 0 ? 0 : digits - 1;
+  // Zero digits wraps to the largest precision, which the floating-point rule caps at 20.
+  d.precision = digits - 1;
   Char storage[kFloatTextRoom];
   Field<Char> f;
   QEL_TRY(FloatField(d, value, storage, &f));

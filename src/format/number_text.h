@@ -17,8 +17,7 @@ template <class Char>
 [[nodiscard]] Result FormatIntegerText(QelMutableStringRefBase2* out, uint64_t value,
                                        bool isSigned, uint32_t base, uint32_t width);
 
-// Appends `value` as %e with `digits` significant digits (precision digits - 1, at most 20;
-// 0 digits counts as 1).
+// Appends `value` as %e with precision `digits` - 1 (unsigned, so 0 digits wraps) capped at 20.
 template <class Char>
 [[nodiscard]] Result FormatDoubleText(QelMutableStringRefBase2* out, double value,
                                       uint32_t digits);

@@ -81,7 +81,7 @@ TEST(DoubleText, SignificantDigitsAsExponentForm) {
   } cases[] = {
       {1234.5, 3, "1.23e+03"},
       {1234.5, 1, "1e+03"},
-      {1234.5, 0, "1e+03"},
+      {1234.5, 0, "1.23450000000000000000e+03"},  // 0 - 1 wraps to the largest precision
       {-0.5, 2, "-5.0e-01"},
       {1.0, 40, "1.00000000000000000000e+00"},
       {std::numeric_limits<double>::infinity(), 5, "inf"},
