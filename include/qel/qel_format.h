@@ -57,7 +57,8 @@ QEL_OFFSET_IS(QelCountedString16, buffer, 4);
 #define QEL_STRING_SLOT_FORMAT_DOUBLE 22
 
 /* Slots 7-10: format `format` with the argument words at `arguments`, appending to `out` (one
- * Resize per piece) or handing each piece to `writer` (one Write per piece). `charset` is the
+ * Resize per piece) or handing each piece to `writer` (one Write per piece; floating-point
+ * text one character per Write, padding included). `charset` is the
  * encoding code of narrow text (0 = ANSI) used when string arguments change width. Returns 0,
  * or the first failing code of Resize, Write or a character-set conversion.
  * Decided cases: a negative `*` width means left-justified with its magnitude and a negative
@@ -100,15 +101,15 @@ typedef Result (*QelParseDoubleFn)(QelStringServices* self, double* value, const
                                    uint32_t length, const char** stop, uint32_t mode);
 
 /* Slots 17-20: the output is replaced by the digits of the value (low and high words), in
- * `base` (0 = 10; 2 to 36); outside base 10 the value is masked to `width` bytes (1, 2, 4 or 8)
- * and written as unsigned. */
+ * `base` (0 = 10; 2 to 36); outside base 10 the value is masked to its lowest `width` x 8 bits
+ * (all 64 from a width of 8 up) and written as unsigned. */
 typedef Result (*QelFormatIntegerWFn)(QelStringServices* self, QelMutableStringRefBase2* out,
                                       uint32_t low, uint32_t high, uint32_t base, uint32_t width);
 typedef Result (*QelFormatIntegerFn)(QelStringServices* self, QelMutableStringRefBase2* out,
                                      uint32_t low, uint32_t high, uint32_t base, uint32_t width);
 
 /* Slots 21-22: appends `value` as %e with `digits` significant digits (digits - 1 after the
- * point; at most 21 significant digits, and 0 counts as 1). */
+ * point, at most 20; 0 digits wraps to that most). */
 typedef Result (*QelFormatDoubleWFn)(QelStringServices* self, QelMutableStringRefBase2* out,
                                      double value, uint32_t digits);
 typedef Result (*QelFormatDoubleFn)(QelStringServices* self, QelMutableStringRefBase2* out,

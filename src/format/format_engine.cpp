@@ -165,7 +165,7 @@ class Engine {
     Char storage[kFloatTextRoom];
     Field<Char> f;
     QEL_TRY(FloatField(d, value, storage, &f));
-    return sink_.WriteField(f);
+    return sink_.WriteCharacters(f);
   }
 
   // Text of the output width: `s` (null is an empty string) and `r` (pointer and length; a

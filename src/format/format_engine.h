@@ -10,7 +10,7 @@ namespace qel {
 
 // Formats `format` (zero-terminated) with the argument words at `arguments`. Literal runs and
 // each directive's field are one piece: one Resize of the record (then the stores at its old
-// end) or one Write. `charset` is the encoding code of narrow text, used where string
+// end) or one Write; a writer gets floating-point text one character per Write. `charset` is the encoding code of narrow text, used where string
 // arguments change width. Returns 0, or the first failing code of Resize, Write or a
 // conversion (what was written before stays in the sink); 0xE0010002 for a null sink or format
 // and for `%r` with a null pointer and a length.

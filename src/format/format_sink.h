@@ -72,7 +72,10 @@ class BufferSink {
     uint64_t total = f.Length();
     uint32_t old = out_.Length();
     if (total == 0) return QEL_OK;
-    if (total > UINT32_MAX - old) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
+    // No 32-bit process holds a text whose size in bytes, with a terminator, passes 32 bits;
+    // refusing it here keeps a host's byte arithmetic in Resize from wrapping to a tiny block.
+    constexpr uint64_t kMaxLength = UINT32_MAX / sizeof(Char) - 1;
+    if (old + total > kMaxLength) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
     ScratchText<Char> copy;
     if (out_.Aliases(f.body, f.bodyLength)) {
       OutputString<Char> aside(copy.Record());
@@ -83,6 +86,9 @@ class BufferSink {
     detail::StoreField(out_.Data() + old, f);
     return QEL_OK;
   }
+
+  // Floating-point text: a record takes it like any field, in one Resize.
+  [[nodiscard]] Result WriteCharacters(const Field<Char>& f) { return WriteField(f); }
 
  private:
   OutputString<Char> out_;
@@ -116,8 +122,29 @@ class WriterSink {
     return Pad(Char(' '), f.trailBlanks);
   }
 
+  // Floating-point text goes to a writer one character per Write, padding included, as hosts
+  // of this engine have always received it. Only a padding run longer than the local buffer
+  // (a hostile width) goes out in chunks, so no width costs billions of calls.
+  [[nodiscard]] Result WriteCharacters(const Field<Char>& f) {
+    QEL_TRY(PadEach(Char(' '), f.leadBlanks));
+    QEL_TRY(EachOf(f.head, f.headLength));
+    QEL_TRY(PadEach(f.fill, f.fillCount));
+    QEL_TRY(EachOf(f.body, f.bodyLength));
+    return PadEach(Char(' '), f.trailBlanks);
+  }
+
  private:
   static constexpr uint32_t kAssemble = 256;
+
+  [[nodiscard]] Result EachOf(const Char* text, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) QEL_TRY(Write(text + i, 1));
+    return QEL_OK;
+  }
+  [[nodiscard]] Result PadEach(Char c, uint32_t count) {
+    if (count > kAssemble) return Pad(c, count);
+    for (uint32_t i = 0; i < count; ++i) QEL_TRY(Write(&c, 1));
+    return QEL_OK;
+  }
 
   [[nodiscard]] Result Pad(Char c, uint32_t count) {
     Char chunk[kAssemble];

@@ -29,7 +29,7 @@ template <class Char>
 // A double: optional sign, digits, `.` or `,` and fraction digits, `e`/`E` with an optional
 // sign and decimal digits (saturating at 2^32 - 1). With `mode` 1, inf, infinity and nan (any
 // case) are accepted where the first digit would stand. Trailing text: with `stop`, stop at it
-// and 0xE0010002; without, the value so far and 0. An exponent mark before any digit fails with
+// and 0xE0010002; without, the value so far and 0. Otherwise *stop (when given) is null. An exponent mark before any digit fails with
 // 0xE0010002 (nothing stored). A value that overflows to infinity gives 0xA0010045 (stored).
 // The result is correctly rounded except, rarely, in the last bit of very long or very large
 // inputs (extended-precision accumulation).

@@ -17,8 +17,8 @@ Result FormatIntegerText(QelMutableStringRefBase2* out, uint64_t value, bool isS
   if (base < 2 || base > 36) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
   bool negative = false;
   if (base != 10) {
-    if (width != 1 && width != 2 && width != 4 && width != 8) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
-    if (width != 8) value &= (uint64_t{1} << (width * 8)) - 1;
+    // The lowest width x 8 bits; a width of 8 or more keeps all 64.
+    if (width < 8) value &= (uint64_t{1} << (width * 8)) - 1;
   } else if (isSigned && static_cast<int64_t>(value) < 0) {
     negative = true;
     value = 0 - value;
@@ -37,7 +37,8 @@ Result FormatDoubleText(QelMutableStringRefBase2* out, double value, uint32_t di
   FormatDirective d{};
   d.conversion = 'e';
   d.hasPrecision = 1;
-  d.precision = digits == 0 ? 0 : digits - 1;
+  // Zero digits wraps to the largest precision, which the floating-point rule caps at 20.
+  d.precision = digits - 1;
   Char storage[kFloatTextRoom];
   Field<Char> f;
   QEL_TRY(FloatField(d, value, storage, &f));

@@ -68,6 +68,8 @@ template <class Char>
 Result ParseDouble(double* value, const Char* text, uint32_t length, const Char** stop,
                    uint32_t mode) {
   if (value == nullptr || (text == nullptr && length != 0)) return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+  // As with the integer parsers, a requested stop position is null unless text was left over.
+  if (stop != nullptr) *stop = nullptr;
   const Char* p = text;
   const Char* const end = text + length;
   bool negative = false;

@@ -200,6 +200,12 @@ static void TestFormatToWriters(void) {
   WriterInit(&w, 2);
   CHECK_EQ_HEX(Write16(0, &w, Wide("%-3c|%+.2e|%hs", format), 'q', 1234.5, "n"), QEL_OK);
   CHECK(strcmp(w.text, "q|+1.23e+03|n") == 0);
+
+  /* Floating-point text reaches a writer one character per Write, its padding included. */
+  WriterInit(&w, 1);
+  CHECK_EQ_HEX(Write8(0, &w, "<%6.1f>", -2.5), QEL_OK);
+  CHECK(strcmp(w.text, "<  -2.5>") == 0);
+  CHECK_EQ_HEX(w.writes, 8);
 }
 
 /* The cases the engine decides itself: negative star values, %r with a null pointer, and a
@@ -220,6 +226,15 @@ static void TestDecidedCases(void) {
   CHECK_EQ_HEX(Write8(0, &w, "%2147483647f", 1.0), QEL_E_END_OF_DATA);
   CHECK(w.length <= 512 && w.length > 0);
   CHECK(w.text[0] == ' ');
+
+  /* A wide field of 2^31 - 1 characters cannot be held in 32 bits of bytes: refused before
+   * Resize, whose byte count would wrap. */
+  uint16_t format[16];
+  Buffer h;
+  BufferInit(&h, 2);
+  CHECK_EQ_HEX(Format16(0, &h, Wide("%2147483647d", format), 1), QEL_E_OUT_OF_MEMORY);
+  CHECK_EQ_HEX(h.resizeCalls, 0);
+  BufferFree(&h);
 }
 
 static void TestParsers(void) {
@@ -275,6 +290,11 @@ static void TestParsers(void) {
                    gStrings, &d, w, 4, &stop16, 0),
                QEL_E_INVALID_ARGUMENT);
   CHECK(d == 7.5 && stop16 == w + 3);
+  /* Nothing left over: a requested stop position is cleared. */
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_PARSE_DOUBLE_W, QelParseDoubleWFn)(
+                   gStrings, &d, w, 3, &stop16, 0),
+               QEL_OK);
+  CHECK(d == 7.5 && stop16 == NULL);
 }
 
 static void TestNumberText(void) {
@@ -303,6 +323,10 @@ static void TestNumberText(void) {
                    gStrings, &w.record, 255, 0, 2, 1),
                QEL_OK);
   CHECK(Equals16(&w, "11111111"));
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_UNSIGNED_W, QelFormatIntegerWFn)(
+                   gStrings, &w.record, 0x89ABCDEFu, 0, 16, 3),
+               QEL_OK);
+  CHECK(Equals16(&w, "abcdef"));
 
   Buffer d;
   BufferInit(&d, 1);
@@ -310,6 +334,11 @@ static void TestNumberText(void) {
                    gStrings, &d.record, 1234.5, 3),
                QEL_OK);
   CHECK(strcmp(Text8(&d), "1.23e+03") == 0);
+  /* FormatDouble appends; 0 digits is precision 0 - 1, capped at 20. */
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_DOUBLE, QelFormatDoubleFn)(
+                   gStrings, &d.record, 0.5, 0),
+               QEL_OK);
+  CHECK(strcmp(Text8(&d), "1.23e+035.00000000000000000000e-01") == 0);
   Buffer dw;
   BufferInit(&dw, 2);
   CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FORMAT_DOUBLE_W, QelFormatDoubleWFn)(

@@ -324,7 +324,32 @@ TEST(FormatSinks, OneResizePerPieceAndOneWritePerPiece) {
   RecordingWriter<char> writer;
   ASSERT_EQ(FormatToWriter(0, writer.Writer(), "ab%5dcd%-6s%%%.1f%*q", w.Data()), QEL_OK);
   EXPECT_EQ(writer.pieces,
-            (std::vector<std::string>{"ab", "   42", "cd", "xyz   ", "%", "1.5", "%*q"}));
+            (std::vector<std::string>{"ab", "   42", "cd", "xyz   ", "%", "1", ".", "5", "%*q"}));
+}
+
+// A writer receives floating-point text one character per Write, its padding included, and a
+// failing Write in the middle of a number stops there.
+TEST(FormatSinks, WriterGetsFloatingPointTextOneCharacterPerWrite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Words w;
+  w.D(-1.5).D(2.0).D(inf).D(0.25);
+  RecordingWriter<char16_t> writer;
+  ASSERT_EQ(FormatToWriterW(0, writer.Writer(), u"<%6.2f|%-6.0e|%+05f|%.1g>", w.Data()), QEL_OK);
+  std::vector<std::u16string> expected = {u"<"};
+  for (char c : std::string(" -1.50")) expected.push_back(std::u16string(1, c));
+  expected.push_back(u"|");
+  for (char c : std::string("2e+00 ")) expected.push_back(std::u16string(1, c));
+  expected.push_back(u"|");
+  for (char c : std::string("+0inf")) expected.push_back(std::u16string(1, c));
+  expected.push_back(u"|");
+  for (char c : std::string("0.2")) expected.push_back(std::u16string(1, c));
+  expected.push_back(u">");
+  EXPECT_EQ(writer.pieces, expected);
+
+  RecordingWriter<char> failing;
+  failing.FailWriteAt(3, QEL_E_END_OF_DATA);
+  EXPECT_EQ(FormatToWriter(0, failing.Writer(), "%f", w.Data()), QEL_E_END_OF_DATA);
+  EXPECT_EQ(failing.Text(), "-1");
 }
 
 TEST(FormatSinks, AFailingResizeStopsWithItsCode) {
@@ -455,6 +480,22 @@ TEST(FormatHostile, HugeWidthsArePaddedByTheEngineInOnePieceOrBoundedChunks) {
     EXPECT_EQ(FormatToWriter(0, writer.Writer(), format, w.Data()), QEL_E_END_OF_DATA);
     ASSERT_EQ(writer.pieces.size(), 3u);
     for (const std::string& piece : writer.pieces) EXPECT_LE(piece.size(), 256u);
+  }
+}
+
+// A wide field of 2^31 - 1 characters needs 4 GiB with its terminator: it is refused before
+// the record's Resize, whose byte count would wrap in a 32-bit host.
+TEST(FormatHostile, WideFieldsBeyondThe32BitByteRangeAreRefusedBeforeResize) {
+  for (const char16_t* format : {u"%2147483647d", u"%2147483647f", u"%*s", u"%-2147483646d"}) {
+    Words w;
+    if (format[1] == '*') w.I(INT_MIN + 1).P(u"x");
+    else if (format[11] == 'f') w.D(1.0);
+    else w.I(1);
+    TestOutputString<char16_t> out;
+    out.Set(u"ab");
+    EXPECT_EQ(FormatToBufferW(0, out.Record(), format, w.Data()), QEL_E_OUT_OF_MEMORY);
+    EXPECT_EQ(out.resizeCalls, 0);
+    EXPECT_EQ(out.Value(), u"ab");
   }
 }
 

@@ -237,12 +237,13 @@ void CheckDouble() {
     SCOPED_TRACE(c.text.substr(0, 40) + " mode " + std::to_string(c.mode));
     const auto text = Text<Char>(c.text);
     double value = 777.0;
-    const Char* stop = nullptr;
+    const Char* stop = text.data() + text.size();  // must be cleared when nothing is left over
     EXPECT_EQ(ParseDouble<Char>(&value, text.data(), static_cast<uint32_t>(text.size()),
                                 c.askStop ? &stop : nullptr, c.mode),
               c.result);
     EXPECT_EQ(Bits(value), Bits(c.value)) << value << " vs " << c.value;
-    if (c.stop == kNoStop) EXPECT_EQ(stop, nullptr);
+    if (!c.askStop) EXPECT_EQ(stop, text.data() + text.size());
+    else if (c.stop == kNoStop) EXPECT_EQ(stop, nullptr);
     else EXPECT_EQ(stop, text.data() + c.stop);
   }
 }

@@ -37,6 +37,10 @@ const IntegerCase kIntegerCases[] = {
     {35, false, 36, 1, "z"},
     {0xDEADBEEFCAFEull, false, 16, 8, "deadbeefcafe"},
     {4294967296ull, false, 10, 1, "4294967296"},  // width only masks outside base 10
+    // Any width masks to its own number of bits: three bytes are 24 bits, none is 0 bits.
+    {0xFFFFFFFFu, true, 16, 3, "ffffff"},
+    {0x123456789ull, false, 8, 0, "0"},
+    {UINT64_MAX, false, 16, 12, "ffffffffffffffff"},
 };
 
 template <class Char>
@@ -60,7 +64,6 @@ TEST(IntegerText, BasesThatCannotBeWrittenAreRefused) {
   out.Set("kept");
   EXPECT_EQ(FormatIntegerText<char>(out.Record(), 5, false, 1, 4), QEL_E_INVALID_ARGUMENT);
   EXPECT_EQ(FormatIntegerText<char>(out.Record(), 5, false, 37, 4), QEL_E_INVALID_ARGUMENT);
-  EXPECT_EQ(FormatIntegerText<char>(out.Record(), 5, false, 16, 3), QEL_E_INVALID_ARGUMENT);
   EXPECT_EQ(out.Value(), "kept");
 }
 
@@ -78,7 +81,7 @@ TEST(DoubleText, SignificantDigitsAsExponentForm) {
   } cases[] = {
       {1234.5, 3, "1.23e+03"},
       {1234.5, 1, "1e+03"},
-      {1234.5, 0, "1e+03"},
+      {1234.5, 0, "1.23450000000000000000e+03"},  // 0 - 1 wraps to the largest precision
       {-0.5, 2, "-5.0e-01"},
       {1.0, 40, "1.00000000000000000000e+00"},
       {std::numeric_limits<double>::infinity(), 5, "inf"},
