@@ -45,7 +45,19 @@ Result Fill(OutputString<Char>& out, uint32_t base, bool useHint, Measure&& meas
   if (working > UINT32_MAX - base) return QEL_FAIL(QEL_E_OUT_OF_MEMORY);
   QEL_TRY(out.Resize(base + working));
   uint32_t produced = 0;
-  Result r = convert(out.Data() + base, working, &produced);
+  // A record may give its buffer back when sized to 0 (a working size of 0 from the hint).
+  // The converters take a null output as "count only", so they get a placeholder with no room
+  // instead and report that nothing fits.
+  Char none[1];
+  Char* to = none;
+  if (out.Data() != nullptr) {
+    to = out.Data() + base;
+  } else if (base + working != 0) {
+    // Resize claimed room but gave no buffer: nothing can be written.
+    (void)out.Resize(base);
+    return QEL_FAIL(QEL_E_INVALID_ARGUMENT);
+  }
+  Result r = convert(to, working, &produced);
   if (r < 0) {
     (void)out.Resize(base);
     return r;

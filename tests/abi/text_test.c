@@ -146,6 +146,54 @@ static void TestToUtf16(void) {
   OutputFree(&out);
 }
 
+/* A host record that gives its buffer back when sized to 0, with a working-size hint of 0: the
+ * conversion has no room at all and must say so, not report success with unwritten text. */
+static Result ReleasingResize(QelStringPair* pair, uint32_t n, void* context) {
+  HostOutput* o = (HostOutput*)context;
+  if (n == 0) {
+    free(pair->characters);
+    pair->characters = NULL;
+    pair->length = 0;
+    o->capacity = 0;
+    return QEL_OK;
+  }
+  return HostResize(pair, n, context);
+}
+
+static void TestZeroHintIntoReleasedBuffer(void) {
+  static const uint8_t kUtf8[] = {'a', 0xC3, 0xA9};
+  static const QelChar16 kWide[] = {'a', 0x00E9};
+  HostOutput out;
+  OutputInit(&out, 2, 2);
+  out.table.Resize = ReleasingResize;
+  out.hint = 0;
+  out.hintExact = 0;
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_TO_UTF16, QelToUtf16Fn)(
+                   gStrings, &out.record, kUtf8, sizeof kUtf8, QEL_ENCODING_UTF8),
+               QEL_E_BUFFER_TOO_SMALL);
+  CHECK_EQ_HEX(out.record.length, 0);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_TO_UTF16, QelToUtf16Fn)(
+                   gStrings, &out.record, kUtf8, sizeof kUtf8, QEL_ENCODING_ANSI),
+               QEL_E_BUFFER_TOO_SMALL);
+  CHECK_EQ_HEX(out.record.length, 0);
+  OutputFree(&out);
+
+  OutputInit(&out, 1, 2);
+  out.table.Resize = ReleasingResize;
+  out.hint = 0;
+  out.hintExact = 0;
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_FROM_UTF16, QelFromUtf16Fn)(
+                   gStrings, &out.record, kWide, 2, QEL_ENCODING_UTF8),
+               QEL_E_BUFFER_TOO_SMALL);
+  CHECK_EQ_HEX(out.record.length, 0);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(gStrings, QEL_STRING_SLOT_RECODE, QelRecodeFn)(
+                   gStrings, &out.record, kUtf8, sizeof kUtf8, QEL_ENCODING_UTF32BE,
+                   QEL_ENCODING_UTF8),
+               QEL_E_BUFFER_TOO_SMALL);
+  CHECK_EQ_HEX(out.record.length, 0);
+  OutputFree(&out);
+}
+
 static void TestFromUtf16(void) {
   static const QelChar16 kWide[] = {'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00};
   static const uint8_t kUtf8[] = {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80};
@@ -332,6 +380,7 @@ int main(void) {
   CHECK_EQ_HEX(root->table->GetStringServices(root, &receiver), QEL_OK);
   if (gStrings != NULL) {
     TestToUtf16();
+    TestZeroHintIntoReleasedBuffer();
     TestFromUtf16();
     TestRecode();
     TestCaseMapping();

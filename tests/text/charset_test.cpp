@@ -284,6 +284,53 @@ TEST(Charset, HintGivesOnePassAndShrinksToWhatWasProduced) {
   EXPECT_EQ(v1.Value(), u"\u00E9t\u00E9");
 }
 
+// A record that gives its buffer back when resized to 0 (characters becomes null), with a
+// working-size hint of 0: the conversion must still see that nothing fits instead of running
+// as a count and then "shrinking" the output to a length it never wrote.
+template <class Char>
+struct ReleasingRecord {
+  QelMutableStringTable table{2, &Resize, &Reserve, nullptr, &Hint};
+  QelMutableStringRefBase2 record{&table, this, nullptr, 0};
+  std::basic_string<Char> storage;
+  static Result Resize(QelStringPair* pair, uint32_t n, void* context) {
+    auto* self = static_cast<ReleasingRecord*>(context);
+    self->storage.resize(n);
+    pair->characters = n == 0 ? nullptr : self->storage.data();
+    pair->length = n;
+    return QEL_OK;
+  }
+  static Result Reserve(QelStringPair*, uint32_t, void*) { return QEL_OK; }
+  static uint32_t Hint(uint8_t* exact, void*) {
+    *exact = 0;
+    return 0;
+  }
+};
+
+TEST(Charset, ZeroHintIntoReleasedBufferIsTooSmallForEveryPath) {
+  Bytes utf8 = "\xC3\xA9t";
+  Text wide = u"\u00E9t";
+  for (uint32_t encoding : {0u, 1u, 2u, 4u, 5u, 9u, 6u}) {
+    ReleasingRecord<char16_t> out;
+    OutputText16 w(&out.record);
+    Bytes source = encoding == 4 ? utf8 : Bytes("ab\0\0\0\0\0\0", 8);
+    EXPECT_EQ(ToUtf16(w, U8(source), Len(source), encoding), QEL_E_BUFFER_TOO_SMALL)
+        << encoding;
+    EXPECT_EQ(out.record.length, 0u) << encoding;
+  }
+  for (uint32_t encoding : {0u, 1u, 4u, 5u, 10u}) {
+    ReleasingRecord<char> out;
+    OutputText8 b(&out.record);
+    EXPECT_EQ(FromUtf16(b, wide.data(), Len(wide), encoding), QEL_E_BUFFER_TOO_SMALL)
+        << encoding;
+    EXPECT_EQ(out.record.length, 0u) << encoding;
+  }
+  ReleasingRecord<char> out;
+  OutputText8 r(&out.record);
+  EXPECT_EQ(Recode(r, U8(utf8), Len(utf8), 10, 4), QEL_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(Recode(r, U8(utf8), Len(utf8), 0, 4), QEL_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(out.record.length, 0u);
+}
+
 TEST(Charset, RecodedLengthRules) {
   struct Case {
     uint32_t target, source;
