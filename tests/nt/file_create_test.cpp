@@ -137,6 +137,35 @@ TEST_F(FileCreateTest, SharingPairs) {
             STATUS_SHARING_VIOLATION);
 }
 
+TEST_F(FileCreateTest, TruncatingOpensCountAsWritingForSharing) {
+  // Overwrite and supersede write the file whatever access they ask for: a handle that does
+  // not share writing must keep its data.
+  struct Case {
+    ULONG firstShare;
+    ULONG disposition;
+    NTSTATUS expected;
+  };
+  const ULONG r = FILE_SHARE_READ, w = FILE_SHARE_WRITE;
+  const Case cases[] = {
+      {r, FILE_OPEN, STATUS_SUCCESS},
+      {r, FILE_OVERWRITE, STATUS_SHARING_VIOLATION},
+      {r, FILE_OVERWRITE_IF, STATUS_SHARING_VIOLATION},
+      {r, FILE_SUPERSEDE, STATUS_SHARING_VIOLATION},
+      {r | w, FILE_OVERWRITE, STATUS_SUCCESS},
+      {r | w, FILE_SUPERSEDE, STATUS_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    WriteAll(dir_ / "file", "hello");
+    Opened first = Create(dir_ / "file", kRead, c.firstShare, FILE_OPEN);
+    ASSERT_EQ(first.status, STATUS_SUCCESS);
+    Opened second = Create(dir_ / "file", kRead, r | w, c.disposition);
+    EXPECT_EQ(second.status, c.expected);
+    bool truncated = c.expected == STATUS_SUCCESS && c.disposition != FILE_OPEN;
+    EXPECT_EQ(ReadAll(dir_ / "file"), truncated ? "" : "hello");
+  }
+}
+
 TEST_F(FileCreateTest, DeleteOnCloseLifeCycle) {
   std::string path = dir_ / "temp";
   const ULONG doc = FILE_DELETE_ON_CLOSE | FILE_SYNCHRONOUS_IO_NONALERT;
@@ -164,6 +193,21 @@ TEST_F(FileCreateTest, DeleteOnCloseLifeCycle) {
   EXPECT_TRUE(IsDirectory(dir_ / "sub"));
   d.Close();
   EXPECT_FALSE(Exists(dir_ / "sub"));
+
+  // A directory that still holds entries survives its delete-on-close handle and is not left
+  // pending deletion for the handles still open on it.
+  ASSERT_EQ(mkdir((dir_ / "full").c_str(), 0777), 0);
+  WriteAll(dir_ / "full/inner", "x");
+  Opened full = Create(dir_ / "full", FILE_LIST_DIRECTORY | DELETE, 7, FILE_OPEN,
+                       FILE_DIRECTORY_FILE | doc);
+  ASSERT_EQ(full.status, STATUS_SUCCESS);
+  Opened stays = Create(dir_ / "full", FILE_LIST_DIRECTORY, 7, FILE_OPEN, FILE_DIRECTORY_FILE);
+  ASSERT_EQ(stays.status, STATUS_SUCCESS);
+  full.Close();
+  EXPECT_EQ(Create(dir_ / "full", FILE_LIST_DIRECTORY, 7, FILE_OPEN, FILE_DIRECTORY_FILE).status,
+            STATUS_SUCCESS);
+  stays.Close();
+  EXPECT_TRUE(Exists(dir_ / "full/inner"));
 }
 
 TEST_F(FileCreateTest, ReadOnlyAttributeRefusesWriteAndDelete) {
