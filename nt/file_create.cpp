@@ -194,6 +194,11 @@ NTSTATUS CreateNew(const ResolvedName& name, CreateRequest& request, HANDLE* han
   const char* path = name.path.Data();
   bool directory = (request.options & FILE_DIRECTORY_FILE) != 0;
   if (name.trailingSeparator && !directory) return STATUS_OBJECT_NAME_INVALID;
+  // Refused before anything is made: a temporary directory, and a read-only file that its own
+  // handle would delete at close.
+  if (directory && (request.attributes & FILE_ATTRIBUTE_TEMPORARY)) return STATUS_INVALID_PARAMETER;
+  if ((request.attributes & FILE_ATTRIBUTE_READONLY) && (request.options & FILE_DELETE_ON_CLOSE))
+    return STATUS_CANNOT_DELETE;
   if (request.maximumAllowed) request.access |= FILE_ALL_ACCESS;
   int fd;
   if (directory) {

@@ -225,6 +225,19 @@ TEST_F(FileCreateTest, ReadOnlyAttributeRefusesWriteAndDelete) {
   EXPECT_TRUE(Exists(path));
 }
 
+TEST_F(FileCreateTest, NewNamesRefuseContradictoryAttributes) {
+  const ULONG sync = FILE_SYNCHRONOUS_IO_NONALERT;
+  // A read-only file that its own handle would delete, and a temporary directory.
+  EXPECT_EQ(Create(dir_ / "ro", kReadWrite | DELETE, 0, FILE_CREATE, sync | FILE_DELETE_ON_CLOSE,
+                   FILE_ATTRIBUTE_READONLY).status,
+            STATUS_CANNOT_DELETE);
+  EXPECT_EQ(Create(dir_ / "tmpdir", FILE_LIST_DIRECTORY, 0, FILE_CREATE, sync | FILE_DIRECTORY_FILE,
+                   FILE_ATTRIBUTE_TEMPORARY).status,
+            STATUS_INVALID_PARAMETER);
+  EXPECT_FALSE(Exists(dir_ / "ro"));
+  EXPECT_FALSE(Exists(dir_ / "tmpdir"));
+}
+
 TEST_F(FileCreateTest, ReplacingHiddenFileMustKeepHidden) {
   std::string path = dir_ / "hidden";
   ASSERT_EQ(Create(path, kWrite, 0, FILE_CREATE, FILE_SYNCHRONOUS_IO_NONALERT, FILE_ATTRIBUTE_HIDDEN).status,
