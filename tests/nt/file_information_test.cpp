@@ -184,6 +184,9 @@ TEST_F(FileInformationTest, BasicInformationRoundTripAndUnchangedValues) {
   EXPECT_EQ(Basic(da.handle).FileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(Set(da.handle, &keep, sizeof keep, FileBasicInformation), STATUS_ACCESS_DENIED);
   EXPECT_TRUE(Standard(da.handle).Directory);
+  // A directory has one name, whatever Linux counts for its subdirectories' "..".
+  ASSERT_EQ(mkdir((dir_ / "dir/sub").c_str(), 0777), 0);
+  EXPECT_EQ(Standard(da.handle).NumberOfLinks, 1u);
 }
 
 TEST_F(FileInformationTest, ReadOnlyFileRefusesDeleteUntilCleared) {
