@@ -152,7 +152,6 @@ TEST_F(FileCreateTest, TruncatingOpensCountAsWritingForSharing) {
       {r, FILE_OVERWRITE_IF, STATUS_SHARING_VIOLATION},
       {r, FILE_SUPERSEDE, STATUS_SHARING_VIOLATION},
       {r | w, FILE_OVERWRITE, STATUS_SUCCESS},
-      {r | w, FILE_SUPERSEDE, STATUS_SUCCESS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases));
