@@ -74,7 +74,8 @@ void FillFacts(int fd, const struct stat& st, bool isSymlink, bool targetIsDirec
   facts.isDirectory = S_ISDIR(st.st_mode) || (isSymlink && targetIsDirectory);
   facts.endOfFile = S_ISREG(st.st_mode) ? st.st_size : 0;
   facts.allocationSize = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_blocks) * 512 : 0;
-  facts.links = static_cast<ULONG>(st.st_nlink);
+  // Linux counts a directory's "." and its subdirectories' ".." as links; it has one name.
+  facts.links = S_ISDIR(st.st_mode) ? 1 : static_cast<ULONG>(st.st_nlink);
   facts.inode = st.st_ino;
   ChangeRecord record;
   if (fd >= 0 && GetAttribute(fd, kChangeName, &record, sizeof record) == sizeof record &&

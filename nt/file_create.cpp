@@ -104,9 +104,13 @@ NTSTATUS MakeHandle(int fd, const struct stat& st, const ResolvedName& name,
       file->Release();
       return STATUS_INSUFFICIENT_RESOURCES;
     }
+    // Truncating an existing file writes it whatever access the caller asked for, so handles
+    // that do not share writing refuse the open (Windows adds write access for the check).
+    ACCESS_MASK sharing = request.access;
+    if (checkExisting && Truncates(request.disposition)) sharing |= FILE_WRITE_DATA;
     NTSTATUS status = STATUS_SUCCESS;
     if (node->deletePending) status = STATUS_DELETE_PENDING;
-    if (status == STATUS_SUCCESS) status = CheckShareAccess(*node, request.access, request.share);
+    if (status == STATUS_SUCCESS) status = CheckShareAccess(*node, sharing, request.share);
     if (status == STATUS_SUCCESS && checkExisting && Truncates(request.disposition)) {
       if (st.st_size > 0 && AnyViewBeyond(st.st_dev, st.st_ino, 0)) status = STATUS_USER_MAPPED_FILE;
       if (status == STATUS_SUCCESS && st.st_size > 0 && ftruncate(fd, 0) != 0 &&
@@ -123,7 +127,8 @@ NTSTATUS MakeHandle(int fd, const struct stat& st, const ResolvedName& name,
       file->Release();
       return status;
     }
-    file->shareCounted = AddShareAccess(*node, request.access, request.share);
+    file->shareAccess = sharing;
+    file->shareCounted = AddShareAccess(*node, sharing, request.share);
     AttachHandle(*node, file);
   }
   *handle = InsertHandle(file);
@@ -189,6 +194,11 @@ NTSTATUS CreateNew(const ResolvedName& name, CreateRequest& request, HANDLE* han
   const char* path = name.path.Data();
   bool directory = (request.options & FILE_DIRECTORY_FILE) != 0;
   if (name.trailingSeparator && !directory) return STATUS_OBJECT_NAME_INVALID;
+  // Refused before anything is made: a temporary directory, and a read-only file that its own
+  // handle would delete at close.
+  if (directory && (request.attributes & FILE_ATTRIBUTE_TEMPORARY)) return STATUS_INVALID_PARAMETER;
+  if ((request.attributes & FILE_ATTRIBUTE_READONLY) && (request.options & FILE_DELETE_ON_CLOSE))
+    return STATUS_CANNOT_DELETE;
   if (request.maximumAllowed) request.access |= FILE_ALL_ACCESS;
   int fd;
   if (directory) {

@@ -1,6 +1,5 @@
 // ZwQueryInformationFile, ZwSetInformationFile and ZwQueryAttributesFile. The class is checked
 // first, then the buffer length, then the handle and its access, as Windows checks them.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,20 +210,6 @@ NTSTATUS SetBasic(FileObject& file, const FILE_BASIC_INFORMATION& basic) {
       ForgetChangeTime(file.fd);  // the change shows as Linux's ctime, which it just moved
   }
   return status;
-}
-
-bool DirectoryHasEntries(const char* path) {
-  DIR* directory = opendir(path);
-  if (directory == nullptr) return false;
-  bool any = false;
-  while (struct dirent* entry = readdir(directory)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      any = true;
-      break;
-    }
-  }
-  closedir(directory);
-  return any;
 }
 
 NTSTATUS SetDisposition(FileObject& file, bool deleteFile) {

@@ -2,7 +2,10 @@
 // a pending deletion); the descriptor goes when the last reference does.
 #include "file_object.h"
 
+#include <dirent.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "directory_scan.h"
 #include "platform/nt_status.h"
@@ -17,11 +20,14 @@ FileObject::~FileObject() {
 void FileObject::OnHandleClose() {
   std::lock_guard<std::mutex> lock(FileLock());
   if (node == nullptr) return;
-  if ((options & FILE_DELETE_ON_CLOSE) != 0 && !node->deletePending) {
+  // A directory that still holds entries is not deleted by its delete-on-close handle, and
+  // must not be left pending deletion either: it would refuse every later open.
+  if ((options & FILE_DELETE_ON_CLOSE) != 0 && !node->deletePending &&
+      !(isDirectory && !isSymlink && DirectoryHasEntries(path.Data()))) {
     node->deletePending = true;
     node->deletePath.Assign(path.Data(), path.Size());
   }
-  if (shareCounted) RemoveShareAccess(*node, access, share);
+  if (shareCounted) RemoveShareAccess(*node, shareAccess, share);
   DetachHandle(node, this);
 }
 
@@ -34,6 +40,20 @@ FileRef::FileRef(HANDLE handle) {
 bool CopyPath(FileObject& file, GrowBuffer<char>& out) {
   std::lock_guard<std::mutex> lock(FileLock());
   return out.Assign(file.path.Data(), file.path.Size());
+}
+
+bool DirectoryHasEntries(const char* path) {
+  DIR* directory = opendir(path);
+  if (directory == nullptr) return false;
+  bool any = false;
+  while (struct dirent* entry = readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      any = true;
+      break;
+    }
+  }
+  closedir(directory);
+  return any;
 }
 
 }  // namespace qelnt

@@ -27,6 +27,9 @@ class FileObject : public NtObject {
 
   int fd = -1;
   ACCESS_MASK access = 0;  // granted, generic rights mapped
+  // What the sharing record counts for this handle: the granted access, plus writing when the
+  // open truncated an existing file (an overwrite is a write to every other handle).
+  ACCESS_MASK shareAccess = 0;
   ULONG share = 0;
   ULONG options = 0;
   bool shareCounted = false;
@@ -63,5 +66,7 @@ class FileRef {
 
 // Copies the Linux path of an open file (under the lock, since renames change it).
 bool CopyPath(FileObject& file, GrowBuffer<char>& out);
+// Whether the directory at `path` (a Linux path) holds anything besides "." and "..".
+bool DirectoryHasEntries(const char* path);
 
 }  // namespace qelnt

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "file_attributes.h"
@@ -47,6 +49,28 @@ NTSTATUS ResolveSibling(const GrowBuffer<char>& source, const WCHAR* name, size_
   }
   if (!out.path.Assign(source.Data(), cut)) return STATUS_NO_MEMORY;
   return AppendUtf8(out.path, name, n) ? STATUS_SUCCESS : STATUS_OBJECT_NAME_INVALID;
+}
+
+// Links `source` to the existing name `target`, replacing it only once the link exists.
+NTSTATUS LinkReplacing(const char* source, const GrowBuffer<char>& target) {
+  static std::atomic<uint32_t> counter{0};
+  size_t cut = target.Size();
+  while (cut > 0 && target[cut - 1] != '/') --cut;
+  GrowBuffer<char> spare;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[48];
+    std::snprintf(name, sizeof name, ".qelnt-link-%d-%u", static_cast<int>(getpid()),
+                  counter.fetch_add(1, std::memory_order_relaxed));
+    if (!spare.Assign(target.Data(), cut) || !spare.AppendAscii(name)) return STATUS_NO_MEMORY;
+    if (linkat(AT_FDCWD, source, AT_FDCWD, spare.Data(), 0) == 0) {
+      if (rename(spare.Data(), target.Data()) == 0) return STATUS_SUCCESS;
+      int error = errno;
+      unlink(spare.Data());
+      return StatusOfLinuxFailure(error, true);
+    }
+    if (errno != EEXIST) return StatusOfLinuxFailure(errno, true);
+  }
+  return STATUS_OBJECT_NAME_COLLISION;
 }
 
 }  // namespace
@@ -96,10 +120,15 @@ NTSTATUS RenameOrLink(FileObject& file, const FILE_RENAME_INFORMATION* request, 
   if (exists && sameFile && !request->ReplaceIfExists) return STATUS_OBJECT_NAME_COLLISION;
 
   if (link) {
-    if (exists && unlink(target.path.Data()) != 0) return StatusOfLinuxFailure(errno, true);
-    if (linkat(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(), 0) != 0)
-      return StatusOfLinuxFailure(errno, true);
-    return STATUS_SUCCESS;
+    if (!exists) {
+      if (linkat(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(), 0) != 0)
+        return StatusOfLinuxFailure(errno, true);
+      return STATUS_SUCCESS;
+    }
+    if (sameFile) return STATUS_SUCCESS;  // the name already leads to this file
+    // The new link is made under a spare name beside the target and then renamed over it, so
+    // a link that fails (another volume, a full directory) leaves the target as it was.
+    return LinkReplacing(source.Data(), target.path);
   }
 
   std::lock_guard<std::mutex> lock(FileLock());
@@ -107,8 +136,16 @@ NTSTATUS RenameOrLink(FileObject& file, const FILE_RENAME_INFORMATION* request, 
   // handles would keep paths that no longer lead anywhere.
   if (file.isDirectory && !file.isSymlink && AnyHandleBelow(source.Data(), source.Size()))
     return STATUS_ACCESS_DENIED;
-  int rc = renameat2(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(),
-                     request->ReplaceIfExists ? 0 : RENAME_NOREPLACE);
+  int rc;
+  if (exists && !sameFile && S_ISDIR(self.st_mode) && !S_ISDIR(existing.st_mode)) {
+    // Linux will not rename a directory over a file; swapping the two and then removing the
+    // file (now under the old name) replaces it, and a failed swap changes nothing.
+    rc = renameat2(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(), RENAME_EXCHANGE);
+    if (rc == 0) unlink(source.Data());
+  } else {
+    rc = renameat2(AT_FDCWD, source.Data(), AT_FDCWD, target.path.Data(),
+                   request->ReplaceIfExists ? 0 : RENAME_NOREPLACE);
+  }
   if (rc != 0 && errno == EINVAL && !request->ReplaceIfExists)  // no RENAME_NOREPLACE here
     rc = exists ? (errno = EEXIST, -1) : rename(source.Data(), target.path.Data());
   if (rc != 0) return StatusOfLinuxFailure(errno, false);

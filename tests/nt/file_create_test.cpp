@@ -137,6 +137,34 @@ TEST_F(FileCreateTest, SharingPairs) {
             STATUS_SHARING_VIOLATION);
 }
 
+TEST_F(FileCreateTest, TruncatingOpensCountAsWritingForSharing) {
+  // Overwrite and supersede write the file whatever access they ask for: a handle that does
+  // not share writing must keep its data.
+  struct Case {
+    ULONG firstShare;
+    ULONG disposition;
+    NTSTATUS expected;
+  };
+  const ULONG r = FILE_SHARE_READ, w = FILE_SHARE_WRITE;
+  const Case cases[] = {
+      {r, FILE_OPEN, STATUS_SUCCESS},
+      {r, FILE_OVERWRITE, STATUS_SHARING_VIOLATION},
+      {r, FILE_OVERWRITE_IF, STATUS_SHARING_VIOLATION},
+      {r, FILE_SUPERSEDE, STATUS_SHARING_VIOLATION},
+      {r | w, FILE_OVERWRITE, STATUS_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    WriteAll(dir_ / "file", "hello");
+    Opened first = Create(dir_ / "file", kRead, c.firstShare, FILE_OPEN);
+    ASSERT_EQ(first.status, STATUS_SUCCESS);
+    Opened second = Create(dir_ / "file", kRead, r | w, c.disposition);
+    EXPECT_EQ(second.status, c.expected);
+    bool truncated = c.expected == STATUS_SUCCESS && c.disposition != FILE_OPEN;
+    EXPECT_EQ(ReadAll(dir_ / "file"), truncated ? "" : "hello");
+  }
+}
+
 TEST_F(FileCreateTest, DeleteOnCloseLifeCycle) {
   std::string path = dir_ / "temp";
   const ULONG doc = FILE_DELETE_ON_CLOSE | FILE_SYNCHRONOUS_IO_NONALERT;
@@ -164,6 +192,21 @@ TEST_F(FileCreateTest, DeleteOnCloseLifeCycle) {
   EXPECT_TRUE(IsDirectory(dir_ / "sub"));
   d.Close();
   EXPECT_FALSE(Exists(dir_ / "sub"));
+
+  // A directory that still holds entries survives its delete-on-close handle and is not left
+  // pending deletion for the handles still open on it.
+  ASSERT_EQ(mkdir((dir_ / "full").c_str(), 0777), 0);
+  WriteAll(dir_ / "full/inner", "x");
+  Opened full = Create(dir_ / "full", FILE_LIST_DIRECTORY | DELETE, 7, FILE_OPEN,
+                       FILE_DIRECTORY_FILE | doc);
+  ASSERT_EQ(full.status, STATUS_SUCCESS);
+  Opened stays = Create(dir_ / "full", FILE_LIST_DIRECTORY, 7, FILE_OPEN, FILE_DIRECTORY_FILE);
+  ASSERT_EQ(stays.status, STATUS_SUCCESS);
+  full.Close();
+  EXPECT_EQ(Create(dir_ / "full", FILE_LIST_DIRECTORY, 7, FILE_OPEN, FILE_DIRECTORY_FILE).status,
+            STATUS_SUCCESS);
+  stays.Close();
+  EXPECT_TRUE(Exists(dir_ / "full/inner"));
 }
 
 TEST_F(FileCreateTest, ReadOnlyAttributeRefusesWriteAndDelete) {
@@ -179,6 +222,19 @@ TEST_F(FileCreateTest, ReadOnlyAttributeRefusesWriteAndDelete) {
   EXPECT_EQ(Create(path, DELETE, 0, FILE_OPEN, FILE_DELETE_ON_CLOSE).status, STATUS_CANNOT_DELETE);
   EXPECT_EQ(Create(path, kRead | FILE_WRITE_ATTRIBUTES | DELETE, 0, FILE_OPEN).status, STATUS_SUCCESS);
   EXPECT_TRUE(Exists(path));
+}
+
+TEST_F(FileCreateTest, NewNamesRefuseContradictoryAttributes) {
+  const ULONG sync = FILE_SYNCHRONOUS_IO_NONALERT;
+  // A read-only file that its own handle would delete, and a temporary directory.
+  EXPECT_EQ(Create(dir_ / "ro", kReadWrite | DELETE, 0, FILE_CREATE, sync | FILE_DELETE_ON_CLOSE,
+                   FILE_ATTRIBUTE_READONLY).status,
+            STATUS_CANNOT_DELETE);
+  EXPECT_EQ(Create(dir_ / "tmpdir", FILE_LIST_DIRECTORY, 0, FILE_CREATE, sync | FILE_DIRECTORY_FILE,
+                   FILE_ATTRIBUTE_TEMPORARY).status,
+            STATUS_INVALID_PARAMETER);
+  EXPECT_FALSE(Exists(dir_ / "ro"));
+  EXPECT_FALSE(Exists(dir_ / "tmpdir"));
 }
 
 TEST_F(FileCreateTest, ReplacingHiddenFileMustKeepHidden) {

@@ -184,6 +184,9 @@ TEST_F(FileInformationTest, BasicInformationRoundTripAndUnchangedValues) {
   EXPECT_EQ(Basic(da.handle).FileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(Set(da.handle, &keep, sizeof keep, FileBasicInformation), STATUS_ACCESS_DENIED);
   EXPECT_TRUE(Standard(da.handle).Directory);
+  // A directory has one name, whatever Linux counts for its subdirectories' "..".
+  ASSERT_EQ(mkdir((dir_ / "dir/sub").c_str(), 0777), 0);
+  EXPECT_EQ(Standard(da.handle).NumberOfLinks, 1u);
 }
 
 TEST_F(FileInformationTest, ReadOnlyFileRefusesDeleteUntilCleared) {
@@ -357,9 +360,28 @@ TEST_F(FileInformationTest, HardLinks) {
             STATUS_OBJECT_NAME_COLLISION);
   EXPECT_EQ(Rename(f.handle, NtOf(dir_ / "other"), true, nullptr, FileLinkInformation), STATUS_SUCCESS);
   EXPECT_EQ(ReadAll(dir_ / "other"), "hello");
+  // Replacing a name that already leads to the file changes nothing.
+  EXPECT_EQ(Rename(f.handle, NtOf(dir_ / "link"), true, nullptr, FileLinkInformation), STATUS_SUCCESS);
+  EXPECT_EQ(Standard(f.handle).NumberOfLinks, 3u);
   Opened d = Create(dir_ / "dir", FILE_LIST_DIRECTORY, 7, FILE_OPEN, FILE_DIRECTORY_FILE);
   EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "dirlink"), false, nullptr, FileLinkInformation),
             STATUS_FILE_IS_A_DIRECTORY);
+}
+
+TEST_F(FileInformationTest, DirectoryRenamedOverAFile) {
+  WriteAll(dir_ / "dir/inner", "i");
+  WriteAll(dir_ / "target", "t");
+  Opened d = Create(dir_ / "dir", DELETE, 7, FILE_OPEN, FILE_DIRECTORY_FILE);
+  ASSERT_EQ(d.status, STATUS_SUCCESS);
+  EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "target"), false), STATUS_OBJECT_NAME_COLLISION);
+  // Replacing a file with a directory is allowed (only a directory target is refused).
+  EXPECT_EQ(Rename(d.handle, NtOf(dir_ / "target"), true), STATUS_SUCCESS);
+  EXPECT_FALSE(Exists(dir_ / "dir"));
+  EXPECT_EQ(ReadAll(dir_ / "target/inner"), "i");
+  uint8_t buffer[600];
+  ASSERT_EQ(Query(d.handle, buffer, sizeof buffer, FileNameInformation), STATUS_SUCCESS);
+  auto* name = reinterpret_cast<FILE_NAME_INFORMATION*>(buffer);
+  EXPECT_EQ(A(name->FileName, name->FileNameLength / 2), DosOf(dir_ / "target").substr(2));
 }
 
 TEST(CrossVolumeTest, RenameAndLinkAcrossVolumesReportNotSameDevice) {
@@ -375,6 +397,10 @@ TEST(CrossVolumeTest, RenameAndLinkAcrossVolumesReportNotSameDevice) {
   EXPECT_EQ(Rename(f.handle, NtOf(here / "f"), true, nullptr, FileLinkInformation), STATUS_NOT_SAME_DEVICE);
   EXPECT_TRUE(Exists(there / "f"));
   EXPECT_FALSE(Exists(here / "f"));
+  // A link that cannot be made leaves the name it was to replace as it was.
+  WriteAll(here / "kept", "old");
+  EXPECT_EQ(Rename(f.handle, NtOf(here / "kept"), true, nullptr, FileLinkInformation), STATUS_NOT_SAME_DEVICE);
+  EXPECT_EQ(ReadAll(here / "kept"), "old");
   // Within the volume the same handle renames fine.
   EXPECT_EQ(Rename(f.handle, NtOf(there / "g"), false), STATUS_SUCCESS);
   EXPECT_TRUE(Exists(there / "g"));
