@@ -5,37 +5,7 @@
 
 #include "check.h"
 
-/* An output-string record over a malloc'd buffer that keeps a terminator. */
-typedef struct Buffer {
-  QelMutableStringRefBase2 record;
-  uint32_t capacity;
-} Buffer;
-
-static Result BufferResize(QelStringPair* pair, uint32_t n, void* context) {
-  Buffer* b = (Buffer*)context;
-  if (n + 1 > b->capacity) {
-    void* p = realloc(pair->characters, (n + 1) * 2);
-    if (p == NULL) return QEL_E_OUT_OF_MEMORY;
-    pair->characters = p;
-    b->capacity = n + 1;
-  }
-  pair->length = n;
-  ((QelChar16*)pair->characters)[n] = 0;
-  return QEL_OK;
-}
-static Result BufferReserve(QelStringPair* pair, uint32_t n, void* context) {
-  (void)pair;
-  (void)n;
-  (void)context;
-  return QEL_OK;
-}
-static const QelMutableStringTable kBufferTable = {1, BufferResize, BufferReserve, NULL, NULL};
-
-static void BufferInit(Buffer* b) {
-  memset(b, 0, sizeof *b);
-  b->record.table = &kBufferTable;
-  b->record.context = b;
-}
+#include "buffer.h"
 
 /* ASCII to UTF-16 in a static scratch area, one per argument position. */
 static const QelChar16* W(int slot, const char* s, uint32_t* length) {
@@ -72,7 +42,7 @@ int main(void) {
   uint32_t n, m;
   const QelChar16* p;
   Buffer out;
-  BufferInit(&out);
+  BufferInit(&out, 2);
 
   p = W(0, "C:\\dir\\file.txt", &n);
   CHECK(QEL_FACET_SLOT(s, QEL_STRING_SLOT_HAS_EXTENSION, QelPathTestFn)(s, p, n) == 1);
@@ -164,7 +134,7 @@ int main(void) {
   e = W(1, "\\\\s\\h", &m);
   CHECK_EQ_HEX(QEL_FACET_SLOT(fs, QEL_FS_SLOT_MAKE_ABSOLUTE_PATH, QelFsMakeAbsolutePathFn)(fs, &out.record, p, n, e, m), QEL_E_MALFORMED);
 
-  free(out.record.characters);
+  BufferFree(&out);
   CHECK_EQ_HEX(root->table->Release(root), 0);
   CHECK_EQ_HEX(QelModuleFinish(), QEL_OK);
   return CheckSummary("abi path");
