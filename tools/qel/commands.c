@@ -44,6 +44,54 @@ static int RunInfo(QelHost* host, int argc, char** argv) {
   if (r < 0) return QelReportFailure("GetStringServices", r);
   PrintInterface("string and path services", QEL_IID_STRING_SERVICES,
                  (void* (*)(void*, uint32_t, uint32_t, uint32_t*))strings->table->Cast, strings);
+
+  /* Objects the root creates: make one of each, ask it, give it back. */
+  static const uint8_t kKey[16] = "qel-info-key-16";
+  uint8_t modulus[64];
+  memset(modulus, 0xC5, sizeof modulus); /* odd, top bit set: a 512-bit modulus */
+  void* created = NULL;
+  receiver.context = &created;
+  receiver.version = 1;
+  struct Probe {
+    const char* name;
+    uint32_t id;
+    Result r;
+  } probes[5];
+  probes[0].name = "Blowfish cipher";
+  probes[0].id = QEL_IID_BLOWFISH_CIPHER;
+  probes[1].name = "RSA public key";
+  probes[1].id = QEL_IID_RSA_PUBLIC_KEY;
+  probes[2].name = "RSA private key";
+  probes[2].id = QEL_IID_RSA_PRIVATE_KEY;
+  probes[3].name = "regular expression, 8-bit";
+  probes[3].id = QEL_IID_REGEX8;
+  probes[4].name = "regular expression, UTF-16";
+  probes[4].id = QEL_IID_REGEX16;
+  static const QelChar16 kPattern16[] = {'a', 0};
+  for (int i = 0; i < 5; ++i) {
+    created = NULL;
+    switch (i) {
+      case 0: probes[i].r = root->table->CreateBlowfishEncryptor(root, &receiver, kKey, 16); break;
+      case 1: probes[i].r = root->table->CreateRsaPublicKey(root, &receiver, 65537, modulus, 64); break;
+      case 2: probes[i].r = root->table->CreateRsaPrivateKey(root, &receiver, modulus, 64, modulus, 64); break;
+      case 3: probes[i].r = root->table->CreateRegex8(root, &receiver, "a", 1, 0); break;
+      default: probes[i].r = root->table->CreateRegex16(root, &receiver, kPattern16, 1, 0); break;
+    }
+    if (probes[i].r < 0 || created == NULL) {
+      printf("  %-32s interface %2u  not available (0x%08X)\n", probes[i].name,
+             (unsigned)probes[i].id, (unsigned)probes[i].r);
+      continue;
+    }
+    /* Every created object's table starts with Cast and Destroy(allocator). */
+    typedef struct CreatedTable {
+      void* (*Cast)(void*, uint32_t, uint32_t, uint32_t*);
+      void (*Destroy)(void*, const ObjectAllocator*);
+    } CreatedTable;
+    const CreatedTable* table = *(const CreatedTable* const*)created;
+    PrintInterface(probes[i].name, probes[i].id, table->Cast, created);
+    ObjectAllocator heap = {NULL, NULL};
+    table->Destroy(created, &heap);
+  }
   return 0;
 }
 
