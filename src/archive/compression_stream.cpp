@@ -105,10 +105,15 @@ Result CompressionStreamBase<Context>::Finish() {
       if (r == QEL_S_SHORT_READ) break;
     }
   }
+  Release();
+  return result;
+}
+
+template <class Context>
+void CompressionStreamBase<Context>::Release() {
   HeapDelete(context_);
   context_ = nullptr;
   inner_ = nullptr;
-  return result;
 }
 
 template class CompressionStreamBase<QelDeflateContext>;

@@ -164,6 +164,22 @@ TYPED_TEST(CompressionStreamTest, DestroyFinishesAnUnclosedCompressor) {
   EXPECT_EQ(last, QEL_E_END_OF_DATA);
 }
 
+TYPED_TEST(CompressionStreamTest, FailedFinishKeepsStateForCloseButNotForDestroy) {
+  uint8_t none[1];
+  int32_t live = QelNtTest_LiveHeapBlocks();
+  {
+    MemoryStream full;  // a fixed buffer of 0 bytes refuses every write
+    full.UseFixedBuffer(none, 0, 0, false);
+    TypeParam s;
+    ASSERT_EQ(InitStream(s, &full, true, 64), QEL_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(s.Write("abc", 3, &count), QEL_OK);
+    EXPECT_EQ(s.Close(), QEL_E_CAPACITY_EXCEEDED);
+    EXPECT_TRUE(s.IsInitialized());  // a caller may retry or destroy
+  }
+  EXPECT_EQ(QelNtTest_LiveHeapBlocks(), live);  // destroy released the context all the same
+}
+
 TYPED_TEST(CompressionStreamTest, AllocationFailuresLeaveTheStreamUninitialised) {
   MemoryStream inner;
   for (uint32_t n = 1;; ++n) {
