@@ -160,11 +160,12 @@ Result ChangeExtension(PathView name, PathView extension, OutputText16& out) {
 }
 
 Result AppendPathComponent(OutputText16& out, PathView component) {
-  if (out.Length() != 0 && !IsPathSeparator(out.Data()[out.Length() - 1])) {
-    const char16_t separator = u'\\';
-    QEL_TRY(out.Append(&separator, 1));
-  }
-  return out.Append(component.data, component.length);
+  // One write of the whole result: a component taken from the output itself must be copied
+  // aside before any Resize, and a separator appended first could already move the buffer.
+  PathView current{out.Data(), out.Length()};
+  PathView separator =
+      !current.Empty() && !IsPathSeparator(current.Last()) ? kSeparator : PathView{};
+  return WritePieces(out, {current, separator, component});
 }
 
 Result CombinePaths(PathView base, PathView relative, OutputText16& out) {
