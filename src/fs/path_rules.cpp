@@ -95,7 +95,10 @@ PathView GetParentPath(PathView p) {
     if (keep > 1 && p[keep - 1] == u':') return p.Prefix(keep + 1);  // `C:\`
     if (keep > 0) return p.Prefix(keep);
   }
-  if (p.length > 0 && IsPathSeparator(p[0])) return p.Prefix(1);
+  // Nothing left of a path that begins with a separator: the parent is `\`, taken from the
+  // input when it is one (so a view still points into it), else the inserted separator.
+  if (p.length > 0 && p[0] == u'\\') return p.Prefix(1);
+  if (p.length > 0 && IsPathSeparator(p[0])) return kSeparator;
   return {};
 }
 

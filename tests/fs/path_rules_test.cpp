@@ -58,6 +58,8 @@ TEST(PathRulesTest, ParentFileNameExtensionStem) {
       {u".profile", u"", u".profile", u".profile", u""},
       {u"d.x\\name", u"d.x", u"name", u"", u"name"},
       {u"x/y.z", u"x", u"y.z", u".z", u"y"},
+      {u"/file", u"\\", u"file", u"", u"file"},  // nothing left: the parent is `\`
+      {u"//", u"\\", u"", u"", u""},
       {u"", u"", u"", u"", u""},
   };
   for (const Case& c : cases) {
