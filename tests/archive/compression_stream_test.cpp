@@ -120,6 +120,18 @@ TYPED_TEST(CompressionStreamTest, CutShortAndTrailingData) {
   EXPECT_EQ(last, QEL_E_TRAILING_DATA);
 }
 
+TYPED_TEST(CompressionStreamTest, OutputPendingAtTheEndOfInputIsNotCutShort) {
+  // One-byte input buffers and one-byte reads: the last input byte is taken in while a long
+  // run still waits to be written out, and the inner stream is then at its end.
+  std::string data = "abc" + std::string(5000, 'x');
+  std::string compressed = Compress<TypeParam>(data);
+  for (uint32_t chunk : {1u, 7u}) {
+    Result last = QEL_OK;
+    EXPECT_EQ(Decompress<TypeParam>(compressed, &last, chunk, 1), data) << chunk;
+    EXPECT_EQ(last, QEL_E_END_OF_DATA) << chunk;
+  }
+}
+
 TYPED_TEST(CompressionStreamTest, ReadWithoutCountFillsTheWholeRequest) {
   std::string data = Sample(10000);
   MemoryStream in;
