@@ -35,20 +35,29 @@ Result CompressionStreamBase<Context>::DoRead(void* buffer, uint32_t n, uint32_t
   c.SetNextOut(out);
   uint32_t produced = 0;
   while (!c.IsStreamEnd()) {
+    bool dry = false;
     if (c.GetAvailIn() == 0) {
       uint32_t got = 0;
       Result r = inner_->Read(c.GetBuffer(), c.GetBufferSize(), &got);
       if (r == QEL_E_END_OF_DATA || (r >= 0 && got == 0)) {
-        // The inner stream ran dry before the compressed data ended.
-        return QEL_FAIL(c.IsStreamEnd() ? QEL_E_END_OF_DATA : QEL_E_TRUNCATED);
+        dry = true;
+      } else if (r < 0) {
+        return r;
+      } else {
+        c.SetNextIn(c.GetBuffer());
+        c.SetAvailIn(got);
       }
-      if (r < 0) return r;
-      c.SetNextIn(c.GetBuffer());
-      c.SetAvailIn(got);
     }
     uint32_t room = n - produced;
     c.SetAvailOut(room < c.GetMaxAvail() ? room : c.GetMaxAvail());
+    const uint8_t* before = c.GetNextOut();
     QEL_TRY(c.Decompress());
+    // The inner stream has run dry. Input the context has already taken in may still owe
+    // output (the rest of a long match, with the final bytes read); only when nothing more
+    // comes out before the end of the compressed data is the data cut short.
+    if (dry && c.GetNextOut() == before && !c.IsStreamEnd()) {
+      return QEL_FAIL(QEL_E_TRUNCATED);
+    }
     produced = static_cast<uint32_t>(c.GetNextOut() - out);
     if (count != nullptr) {
       if (produced > 0) {
@@ -105,10 +114,15 @@ Result CompressionStreamBase<Context>::Finish() {
       if (r == QEL_S_SHORT_READ) break;
     }
   }
+  Release();
+  return result;
+}
+
+template <class Context>
+void CompressionStreamBase<Context>::Release() {
   HeapDelete(context_);
   context_ = nullptr;
   inner_ = nullptr;
-  return result;
 }
 
 template class CompressionStreamBase<QelDeflateContext>;

@@ -28,7 +28,12 @@ template <class Context>
 class CompressionStreamBase {
  public:
   CompressionStreamBase() = default;
-  ~CompressionStreamBase() { (void)Finish(); }
+  // Destruction finishes like Close but, unlike Close, cannot leave the context for a retry:
+  // it is released even when finishing failed.
+  ~CompressionStreamBase() {
+    (void)Finish();
+    Release();
+  }
   CompressionStreamBase(const CompressionStreamBase&) = delete;
   CompressionStreamBase& operator=(const CompressionStreamBase&) = delete;
 
@@ -47,6 +52,9 @@ class CompressionStreamBase {
   [[nodiscard]] Result Finish();
 
  private:
+  // Destroys the context and forgets the inner stream.
+  void Release();
+
   Context* context_ = nullptr;
   IStream* inner_ = nullptr;
   bool compress_ = false;

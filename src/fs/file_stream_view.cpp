@@ -125,8 +125,13 @@ Result FileStream::MapView(uint64_t offset, uint32_t length, const ObjectReceive
   view->reachesEnd = reachesEnd ? 1 : 0;
   view->readOnly = protectReadOnly ? 1 : 0;
   view->owner = this;
-  ++viewCount_;  // counted before delivery: a failed delivery releases it again
-  return DeliverView(view, receiver);
+  // The view is counted before delivery, since a failed delivery releases it again, and one
+  // more hold is taken meanwhile: that release must not drop the count to 0 and close the
+  // section, which stays for the next call.
+  viewCount_ += 2;
+  Result r = DeliverView(view, receiver);
+  --viewCount_;
+  return r;
 }
 
 }  // namespace qel

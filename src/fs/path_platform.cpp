@@ -213,9 +213,13 @@ Result ConvertDosPathToNtPath(PathView path, UNICODE_STRING* out) {
   const char16_t uncPrefix[] = u"\\\\?\\UNC\\";
   if (!absolute) {
     QEL_TRY(WritePieces(workOut, {p}));
-  } else if (p.length >= 2 && p[0] == u'\\' && p[1] == u'\\') {
+  } else if (p.length >= 2 && IsPathSeparator(p[0]) && IsPathSeparator(p[1])) {
+    // A UNC path, whichever separators it uses, is never a drive path: the long-path prefix
+    // would make `//srv/x` a local name. Only backslash forms are rewritten literally, since
+    // the literal form takes `/` as part of a name.
+    bool backslashes = p[0] == u'\\' && p[1] == u'\\';
     bool prefixed = p.length >= 4 && (p[2] == u'?' || p[2] == u'.') && p[3] == u'\\';
-    if (p.length >= 260 && !prefixed) {
+    if (backslashes && p.length >= 260 && !prefixed) {
       QEL_TRY(WritePieces(workOut, {PathView{uncPrefix, 8}, p.From(2)}));
     } else {
       QEL_TRY(WritePieces(workOut, {p}));

@@ -95,7 +95,10 @@ PathView GetParentPath(PathView p) {
     if (keep > 1 && p[keep - 1] == u':') return p.Prefix(keep + 1);  // `C:\`
     if (keep > 0) return p.Prefix(keep);
   }
-  if (p.length > 0 && IsPathSeparator(p[0])) return p.Prefix(1);
+  // Nothing left of a path that begins with a separator: the parent is `\`, taken from the
+  // input when it is one (so a view still points into it), else the inserted separator.
+  if (p.length > 0 && p[0] == u'\\') return p.Prefix(1);
+  if (p.length > 0 && IsPathSeparator(p[0])) return kSeparator;
   return {};
 }
 
@@ -160,11 +163,12 @@ Result ChangeExtension(PathView name, PathView extension, OutputText16& out) {
 }
 
 Result AppendPathComponent(OutputText16& out, PathView component) {
-  if (out.Length() != 0 && !IsPathSeparator(out.Data()[out.Length() - 1])) {
-    const char16_t separator = u'\\';
-    QEL_TRY(out.Append(&separator, 1));
-  }
-  return out.Append(component.data, component.length);
+  // One write of the whole result: a component taken from the output itself must be copied
+  // aside before any Resize, and a separator appended first could already move the buffer.
+  PathView current{out.Data(), out.Length()};
+  PathView separator =
+      !current.Empty() && !IsPathSeparator(current.Last()) ? kSeparator : PathView{};
+  return WritePieces(out, {current, separator, component});
 }
 
 Result CombinePaths(PathView base, PathView relative, OutputText16& out) {

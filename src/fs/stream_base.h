@@ -11,9 +11,10 @@ class StreamBase : public Implements<IStream, Interfaces...> {
  public:
   // ReadAt at the position; the position advances by what was read (by n when the caller
   // passes no count, which a successful read only allows when all n bytes came).
+  // The caller's count pointer goes through as it is: ReadAt then refuses a short read that
+  // has no count, instead of answering 0x6001018B with bytes the caller cannot count.
   Result Read(void* buffer, uint32_t n, uint32_t* count) override {
-    uint32_t got = 0;
-    Result r = this->ReadAt(position_, buffer, n, count != nullptr ? count : &got);
+    Result r = this->ReadAt(position_, buffer, n, count);
     if (r >= 0) position_ += count != nullptr ? *count : n;
     return r;
   }

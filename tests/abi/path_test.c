@@ -94,6 +94,14 @@ int main(void) {
   CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_APPEND_PATH_COMPONENT, QelPathToStringFn)(s, &out.record, p, n), 0);
   CHECK(Equals(&out, "C:\\dir\\sub\\x.y"));
 
+  /* A component taken from the output itself. */
+  CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_APPEND_PATH_COMPONENT, QelPathToStringFn)(s, &out.record, (const QelChar16*)out.record.characters + 11, 3), 0);
+  CHECK(Equals(&out, "C:\\dir\\sub\\x.y\\x.y"));
+  /* A parent that is only the root is `\`, whichever separator the path used. */
+  p = W(0, "/file", &n);
+  CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_GET_PARENT_PATH, QelPathToStringFn)(s, &out.record, p, n), 0);
+  CHECK(Equals(&out, "\\"));
+
   p = W(0, "a.txt", &n);
   const QelChar16* e = W(1, "log", &m);
   CHECK_EQ_HEX(QEL_FACET_SLOT(s, QEL_STRING_SLOT_CHANGE_EXTENSION, QelPathPairToStringFn)(s, &out.record, p, n, e, m), 0);

@@ -120,6 +120,18 @@ TYPED_TEST(CompressionStreamTest, CutShortAndTrailingData) {
   EXPECT_EQ(last, QEL_E_TRAILING_DATA);
 }
 
+TYPED_TEST(CompressionStreamTest, OutputPendingAtTheEndOfInputIsNotCutShort) {
+  // One-byte input buffers and one-byte reads: the last input byte is taken in while a long
+  // run still waits to be written out, and the inner stream is then at its end.
+  std::string data = "abc" + std::string(5000, 'x');
+  std::string compressed = Compress<TypeParam>(data);
+  for (uint32_t chunk : {1u, 7u}) {
+    Result last = QEL_OK;
+    EXPECT_EQ(Decompress<TypeParam>(compressed, &last, chunk, 1), data) << chunk;
+    EXPECT_EQ(last, QEL_E_END_OF_DATA) << chunk;
+  }
+}
+
 TYPED_TEST(CompressionStreamTest, ReadWithoutCountFillsTheWholeRequest) {
   std::string data = Sample(10000);
   MemoryStream in;
@@ -162,6 +174,22 @@ TYPED_TEST(CompressionStreamTest, DestroyFinishesAnUnclosedCompressor) {
   Result last = QEL_OK;
   EXPECT_EQ(Decompress<TypeParam>(Bytes(out), &last), "finished by the destructor");
   EXPECT_EQ(last, QEL_E_END_OF_DATA);
+}
+
+TYPED_TEST(CompressionStreamTest, FailedFinishKeepsStateForCloseButNotForDestroy) {
+  uint8_t none[1];
+  int32_t live = QelNtTest_LiveHeapBlocks();
+  {
+    MemoryStream full;  // a fixed buffer of 0 bytes refuses every write
+    full.UseFixedBuffer(none, 0, 0, false);
+    TypeParam s;
+    ASSERT_EQ(InitStream(s, &full, true, 64), QEL_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(s.Write("abc", 3, &count), QEL_OK);
+    EXPECT_EQ(s.Close(), QEL_E_CAPACITY_EXCEEDED);
+    EXPECT_TRUE(s.IsInitialized());  // a caller may retry or destroy
+  }
+  EXPECT_EQ(QelNtTest_LiveHeapBlocks(), live);  // destroy released the context all the same
 }
 
 TYPED_TEST(CompressionStreamTest, AllocationFailuresLeaveTheStreamUninitialised) {

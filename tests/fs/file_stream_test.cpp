@@ -235,6 +235,26 @@ TEST_F(FileStreamTest, WritableViewReplacesAReadOnlySectionAndReachesTheFile) {
   EXPECT_EQ(Content("f").substr(70000, 5), "WRITE");
 }
 
+Result Refuse(void*, void*) { return QEL_E_ACCESS_DENIED; }
+const ReceiverTable kRefuse = {1, Refuse};
+
+TEST_F(FileStreamTest, FailedDeliveryLeavesTheNewSectionForTheNextView) {
+  Make("f", std::string(5000, 'b'));
+  FileStream s;
+  ASSERT_EQ(s.OpenFile(Path("f").c_str(), kFileOpenExisting, 1, 1, 0), QEL_OK);
+  ObjectReceiver refusing{&kRefuse, nullptr, 1, {nullptr, nullptr}};
+  IMappedView* view = nullptr;
+  ObjectReceiver receiver{&kKeep, &view, 1, {nullptr, nullptr}};
+  QelNtTest_StartTrace();
+  EXPECT_EQ(s.MapView(0, 100, &refusing, 1), QEL_E_ACCESS_DENIED);
+  EXPECT_EQ(Trace("ZwUnmapViewOfSection").size(), 1u);  // the refused view is gone
+  EXPECT_EQ(Trace("ZwClose").size(), 0u);              // its section is not
+  ASSERT_EQ(s.MapView(100, 100, &receiver, 1), QEL_OK);
+  QelNtTest_StopTrace();
+  EXPECT_EQ(Trace("ZwCreateSection").size(), 1u);
+  EXPECT_EQ(view->Destroy(), QEL_OK);
+}
+
 TEST_F(FileStreamTest, ViewsAreCappedAt128MiBAndSectionsReused) {
   FileStream s;
   ASSERT_EQ(s.OpenFile(Path("big").c_str(), kFileCreateNew, 3, 0, 0), QEL_OK);

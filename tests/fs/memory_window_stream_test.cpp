@@ -74,6 +74,14 @@ TEST(MemoryStreamTest, SequentialSlotsAndSeek) {
   char buffer[8] = {};
   EXPECT_EQ(m.Read(buffer, 8, &count), QEL_S_SHORT_READ);
   EXPECT_EQ(std::string(buffer, count), "world");
+  // Without a count pointer a short read is a failure and the position stays.
+  ASSERT_EQ(m.Seek(-3, QEL_SEEK_END), QEL_OK);
+  EXPECT_EQ(m.Read(buffer, 8, nullptr), QEL_E_END_OF_DATA);
+  ASSERT_EQ(m.GetPosition(&position), QEL_OK);
+  EXPECT_EQ(position, 8u);
+  ASSERT_EQ(m.Read(buffer, 3, nullptr), QEL_OK);
+  ASSERT_EQ(m.GetPosition(&position), QEL_OK);
+  EXPECT_EQ(position, 11u);
   EXPECT_EQ(m.Seek(-1, QEL_SEEK_BEGIN), QEL_E_SEEK_BEFORE_START);
   ASSERT_EQ(m.GetPosition(&position), QEL_OK);
   EXPECT_EQ(position, 11u);  // kept

@@ -106,6 +106,9 @@ TEST_F(PathPlatformTest, DosToNtConversion) {
       {u"\\\\.\\C:", u"\\??\\C:"},
       {u"\\??\\C:\\already", u"\\??\\C:\\already"},
       {u"\\Device\\HarddiskVolume1\\x", u"\\Device\\HarddiskVolume1\\x"},
+      // Two separators that are not both backslashes still make a UNC path, not a drive path.
+      {u"//srv/share/x", u"\\??\\UNC\\srv\\share\\x"},
+      {u"\\/srv\\share", u"\\??\\UNC\\srv\\share"},
       // Below 260 characters a UNC path goes to the platform as it is (its trailing dot goes);
       // from 260 on it is rewritten to the literal form first (its dots stay).
       {unc259, u"\\??\\UNC" + unc259.substr(1, unc259.size() - 2)},

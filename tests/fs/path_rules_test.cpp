@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "test_output_string.h"
@@ -56,6 +58,8 @@ TEST(PathRulesTest, ParentFileNameExtensionStem) {
       {u".profile", u"", u".profile", u".profile", u""},
       {u"d.x\\name", u"d.x", u"name", u"", u"name"},
       {u"x/y.z", u"x", u"y.z", u".z", u"y"},
+      {u"/file", u"\\", u"file", u"", u"file"},  // nothing left: the parent is `\`
+      {u"//", u"\\", u"", u"", u""},
       {u"", u"", u"", u"", u""},
   };
   for (const Case& c : cases) {
@@ -197,6 +201,37 @@ TEST(PathRulesTest, OutputMayBeTheInput) {
   PathView again{static_cast<const char16_t*>(out.Record()->characters), out.Record()->length};
   ASSERT_EQ(CombinePaths(again, GetFileName(again), o), QEL_OK);  // both inputs alias
   EXPECT_EQ(out.Value(), u"C:\\dir\\sub\\sub");
+}
+
+// An output record whose every Resize moves the text to a new block, as a host's may.
+struct MovingOutput {
+  static Result Resize(QelStringPair* pair, uint32_t n, void*) {
+    auto* moved = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
+    if (moved == nullptr) return QEL_E_OUT_OF_MEMORY;
+    uint32_t keep = pair->length < n ? pair->length : n;
+    if (keep != 0) std::memcpy(moved, pair->characters, keep * sizeof(char16_t));
+    std::free(pair->characters);
+    pair->characters = moved;
+    pair->length = n;
+    return QEL_OK;
+  }
+  static Result Reserve(QelStringPair*, uint32_t, void*) { return QEL_OK; }
+  QelMutableStringTable table{1, &Resize, &Reserve, nullptr, nullptr};
+  QelMutableStringRefBase2 record{&table, nullptr, nullptr, 0};
+  ~MovingOutput() { std::free(record.characters); }
+  std::u16string Value() const {
+    return {static_cast<const char16_t*>(record.characters), record.length};
+  }
+};
+
+TEST(PathRulesTest, AppendingAPieceOfTheOutputToItself) {
+  MovingOutput out;
+  OutputText16 o(&out.record);
+  std::u16string start = u"C:\\dir";
+  ASSERT_EQ(o.Assign(start.data(), 6), QEL_OK);
+  PathView tail{static_cast<const char16_t*>(out.record.characters) + 3, 3};
+  ASSERT_EQ(AppendPathComponent(o, tail), QEL_OK);  // the separator moves the buffer first
+  EXPECT_EQ(out.Value(), u"C:\\dir\\dir");
 }
 
 TEST(PathRulesTest, FailingResizeEndsTheOperation) {
