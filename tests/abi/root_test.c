@@ -111,9 +111,10 @@ static void TestReferenceCounting(void) {
   CHECK_EQ_HEX(b->table->Release(b), 1);
   CHECK_EQ_HEX(a->table->Release(a), 0);
 
-  /* After the last release a new root is made, and it works. */
+  /* After the last release a new root is made, at a new address, and it works. */
   QelRootObject* c = NULL;
   CHECK_EQ_HEX(GetQelObject(id, &c), QEL_OK);
+  CHECK(c != NULL && c != a);
   uint32_t max = 0;
   CHECK(c->table->Cast(c, QEL_IID_ROOT, 11, &max) == c);
   CHECK_EQ_HEX(c->table->Release(c), 0);
