@@ -104,6 +104,14 @@ static void TestReferenceCounting(void) {
   CHECK_EQ_HEX(GetQelObject(id, &a), QEL_OK);
   CHECK_EQ_HEX(GetQelObject(id, &b), QEL_OK);
   CHECK(a == b);
+  /* Both forms of the class id yield the one root object. */
+  QelRootObject* viaVersioned = NULL;
+  CHECK_EQ_HEX(GetQelObject(Versioned(0, 0, 0, 7), &viaVersioned), QEL_OK);
+  CHECK(viaVersioned == a);
+  CHECK_EQ_HEX(viaVersioned->table->Release(viaVersioned), 1);
+  /* A request without an out pointer is refused and keeps no reference (checked by the
+   * release values below). */
+  CHECK(QEL_FAILED(GetQelObject(id, NULL)));
   CHECK_EQ_HEX(a->table->AddRef(a), 2);
   CHECK_EQ_HEX(a->table->AddRef(a), 2);
   CHECK_EQ_HEX(a->table->Release(a), 1);
@@ -143,6 +151,8 @@ static void TestFacets(QelRootObject* root) {
   CHECK_EQ_HEX(gDeliverCalls, 1);
   QelFileSystemServices* fs = (QelFileSystemServices*)gDelivered;
   CHECK(fs != NULL && (void*)fs != (void*)root);
+  /* The facets' table pointers follow interface 1's at the start of the root object. */
+  CHECK((void*)fs == (void*)((char*)root + 4));
 
   r = Receiver(4);
   CHECK_EQ_HEX(root->table->GetFileSystemServices(root, &r), QEL_E_INVALID_ARGUMENT);
@@ -152,6 +162,7 @@ static void TestFacets(QelRootObject* root) {
   CHECK_EQ_HEX(root->table->GetStringServices(root, &r), QEL_OK);
   QelStringServices* strings = (QelStringServices*)gDelivered;
   CHECK(strings != NULL && (void*)strings != (void*)fs);
+  CHECK((void*)strings == (void*)((char*)root + 8));
   r = Receiver(3);
   CHECK_EQ_HEX(root->table->GetStringServices(root, &r), QEL_E_INVALID_ARGUMENT);
   CHECK_EQ_HEX(gDeliverCalls, 0);
