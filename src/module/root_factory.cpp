@@ -38,9 +38,29 @@ void PublishEmpty() {
   }
 }
 
+// Address of the root destroyed last; only a hint for NewRoot.
+std::atomic<uintptr_t> gLastDestroyed{0};
+
+// A host can tell a new root from the one it released only by its address, and the heap likes
+// to hand the freed block straight back. When it does, take a second block while still holding
+// the first, so the new root never sits where the last one was; keep the first if no second
+// block is to be had.
 RootObject* NewRoot() {
-  return HeapNew<RootObject>(RootObject{&kRootObjectTable, &kFileSystemServicesTable,
-                                        &kStringServicesTable, &gState});
+  void* memory = HeapAllocate(sizeof(RootObject));
+  if (memory != nullptr && reinterpret_cast<uintptr_t>(memory) == gLastDestroyed.load()) {
+    if (void* other = HeapAllocate(sizeof(RootObject))) {
+      HeapFree(memory);
+      memory = other;
+    }
+  }
+  if (memory == nullptr) return nullptr;
+  return new (memory) RootObject{&kRootObjectTable, &kFileSystemServicesTable,
+                                 &kStringServicesTable, &gState};
+}
+
+void DestroyRoot(uintptr_t object) {
+  gLastDestroyed.store(object);
+  HeapDelete(reinterpret_cast<RootObject*>(object));
 }
 
 }  // namespace
@@ -80,6 +100,27 @@ void AddRootReference() {
   gState.count.fetch_sub(1);
 }
 
+uint32_t SettleRetiring(uintptr_t object) {
+  if (gState.count.load() == 0) {
+    uintptr_t expected = object | kSlotRetiring;
+    if (gState.slot.compare_exchange_strong(expected, 0)) {
+      DestroyRoot(object);
+      return 0;
+    }
+  }
+  // A concurrent acquire came in: give up the retiring flag, leaving the bare object for the
+  // next acquire to republish. Only this caller can clear the flag it set, so whatever carries
+  // it now is ours to clear -- even a root that a concurrent request created and published
+  // while this caller retired an empty slot after a failed creation (the new root inherits the
+  // flag). Leaving it there would keep that root from ever being retired.
+  uintptr_t current = gState.slot.load();
+  while ((current & kSlotRetiring) != 0 &&
+         !gState.slot.compare_exchange_strong(current, ObjectOf(current))) {
+  }
+  if (gState.count.load() != 0) return 1;
+  return kStartRetiringAgain;
+}
+
 uint32_t ReleaseRoot(RootObject* root) {
   if (gState.count.fetch_sub(1) != 1) return 1;
   const uintptr_t object = reinterpret_cast<uintptr_t>(root);
@@ -88,24 +129,9 @@ uint32_t ReleaseRoot(RootObject* root) {
     uintptr_t seen = gState.slot.load();
     if (ObjectOf(seen) != object || (seen & kSlotRetiring)) return 1;
     if (!gState.slot.compare_exchange_strong(seen, object | kSlotRetiring)) continue;
-    for (;;) {
-      if (gState.count.load() == 0) {
-        uintptr_t expected = object | kSlotRetiring;
-        if (gState.slot.compare_exchange_strong(expected, 0)) {
-          HeapDelete(root);
-          return 0;
-        }
-      }
-      // A concurrent acquire came in: leave the bare object for the next acquire to
-      // republish.
-      uintptr_t current = gState.slot.load();
-      while (ObjectOf(current) == object && (current & kSlotFlags) != 0 &&
-             !gState.slot.compare_exchange_strong(current, object)) {
-      }
-      if (gState.count.load() != 0) return 1;
-      std::this_thread::yield();
-      break;  // the acquirer let go again: start over from step 2
-    }
+    uint32_t outcome = SettleRetiring(object);
+    if (outcome != kStartRetiringAgain) return outcome;
+    std::this_thread::yield();  // the acquirer let go again: start over from step 2
   }
 }
 

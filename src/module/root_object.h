@@ -43,6 +43,13 @@ void AddRootReference();
 // Gives one reference back; 1 while references remain, 0 when this call destroyed the root.
 uint32_t ReleaseRoot(RootObject* root);
 
+// The second half of a last release, after the caller moved `slot` to object | retiring:
+// destroys the object and returns 0 when no reference came in meanwhile; otherwise clears the
+// flags and returns 1 while references remain, or kStartRetiringAgain when they went away
+// again and the caller must start over. Exposed, like the state, for tests of the protocol.
+inline constexpr uint32_t kStartRetiringAgain = 2;
+uint32_t SettleRetiring(uintptr_t object);
+
 // The factory state, exposed for tests of the protocol.
 RootFactoryState& RootState();
 

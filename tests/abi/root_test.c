@@ -1,5 +1,6 @@
 /* The root object and entry points, through qel.h only, against the real libqel.so. */
 #include <qel/qel.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "check.h"
@@ -104,6 +105,14 @@ static void TestReferenceCounting(void) {
   CHECK_EQ_HEX(GetQelObject(id, &a), QEL_OK);
   CHECK_EQ_HEX(GetQelObject(id, &b), QEL_OK);
   CHECK(a == b);
+  /* Both forms of the class id yield the one root object. */
+  QelRootObject* viaVersioned = NULL;
+  CHECK_EQ_HEX(GetQelObject(Versioned(0, 0, 0, 7), &viaVersioned), QEL_OK);
+  CHECK(viaVersioned == a);
+  CHECK_EQ_HEX(viaVersioned->table->Release(viaVersioned), 1);
+  /* A request without an out pointer is refused and keeps no reference (checked by the
+   * release values below). */
+  CHECK(QEL_FAILED(GetQelObject(id, NULL)));
   CHECK_EQ_HEX(a->table->AddRef(a), 2);
   CHECK_EQ_HEX(a->table->AddRef(a), 2);
   CHECK_EQ_HEX(a->table->Release(a), 1);
@@ -111,9 +120,10 @@ static void TestReferenceCounting(void) {
   CHECK_EQ_HEX(b->table->Release(b), 1);
   CHECK_EQ_HEX(a->table->Release(a), 0);
 
-  /* After the last release a new root is made, and it works. */
+  /* After the last release a new root is made, at a new address, and it works. */
   QelRootObject* c = NULL;
   CHECK_EQ_HEX(GetQelObject(id, &c), QEL_OK);
+  CHECK(c != NULL && c != a);
   uint32_t max = 0;
   CHECK(c->table->Cast(c, QEL_IID_ROOT, 11, &max) == c);
   CHECK_EQ_HEX(c->table->Release(c), 0);
@@ -142,6 +152,8 @@ static void TestFacets(QelRootObject* root) {
   CHECK_EQ_HEX(gDeliverCalls, 1);
   QelFileSystemServices* fs = (QelFileSystemServices*)gDelivered;
   CHECK(fs != NULL && (void*)fs != (void*)root);
+  /* The facets' table pointers follow interface 1's at the start of the root object. */
+  CHECK((void*)fs == (void*)((char*)root + 4));
 
   r = Receiver(4);
   CHECK_EQ_HEX(root->table->GetFileSystemServices(root, &r), QEL_E_INVALID_ARGUMENT);
@@ -151,6 +163,7 @@ static void TestFacets(QelRootObject* root) {
   CHECK_EQ_HEX(root->table->GetStringServices(root, &r), QEL_OK);
   QelStringServices* strings = (QelStringServices*)gDelivered;
   CHECK(strings != NULL && (void*)strings != (void*)fs);
+  CHECK((void*)strings == (void*)((char*)root + 8));
   r = Receiver(3);
   CHECK_EQ_HEX(root->table->GetStringServices(root, &r), QEL_E_INVALID_ARGUMENT);
   CHECK_EQ_HEX(gDeliverCalls, 0);
@@ -191,6 +204,86 @@ static void TestCreatingSlots(QelRootObject* root) {
   CHECK_EQ_HEX(gDeliverCalls, 0);
 }
 
+/* A host allocator that counts its blocks and can be told to fail with a code of its own. */
+static int gHostLive;
+static int gHostAllocations;
+static int gHostFrees;
+static Result gHostAllocateResult;
+static Result HostAllocate(void** memory, uint32_t size, void* context) {
+  (void)context;
+  ++gHostAllocations;
+  if (gHostAllocateResult < 0) return gHostAllocateResult;
+  *memory = malloc(size);
+  if (*memory == NULL) return QEL_E_OUT_OF_MEMORY;
+  ++gHostLive;
+  return QEL_OK;
+}
+static void HostFree(void* memory, void* context) {
+  (void)context;
+  ++gHostFrees;
+  --gHostLive;
+  free(memory);
+}
+static const AllocatorTable kHostAllocatorTable = {1, HostFree, HostAllocate};
+
+/* The factory pattern as a host sees it, through a slot that allocates through the receiver
+ * (5, a Blowfish encryptor) and one that always uses the library heap (11, an 8-bit regex). */
+static void TestFactoryPattern(QelRootObject* root) {
+  static const uint8_t kKey[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct {
+    Result allocate, deliver, expected;
+    int delivered, freed;
+  } cases[] = {
+      {(Result)0xE0075555u, QEL_OK, (Result)0xE0075555u, 0, 0}, /* Allocate's own code */
+      {QEL_OK, (Result)0xE0071111u, (Result)0xE0071111u, 1, 1}, /* Deliver's own code, freed */
+      {QEL_OK, (Result)0xA0072222u, (Result)0xA0072222u, 1, 1}, /* a warning is a failure too */
+      {QEL_OK, 5, QEL_OK, 1, 0},                                 /* any success is taken */
+  };
+  for (unsigned i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    ObjectReceiver r = Receiver(1);
+    r.allocator.table = &kHostAllocatorTable;
+    gHostAllocations = gHostFrees = 0;
+    gHostAllocateResult = cases[i].allocate;
+    gDeliverResult = cases[i].deliver;
+    CHECK_EQ_HEX(root->table->CreateBlowfishEncryptor(root, &r, kKey, 8), cases[i].expected);
+    CHECK_EQ_HEX(gHostAllocations, 1);
+    CHECK_EQ_HEX(gDeliverCalls, cases[i].delivered);
+    CHECK_EQ_HEX(gHostFrees, cases[i].freed);
+    if (cases[i].expected == QEL_OK && gDelivered != NULL) {
+      QelBlowfishCipher* cipher = (QelBlowfishCipher*)gDelivered;
+      cipher->table->Destroy(cipher, &r.allocator);
+      CHECK_EQ_HEX(gHostFrees, 1);
+    }
+    CHECK_EQ_HEX(gHostLive, 0);
+  }
+
+  /* A null allocator table means the library heap, for creating and for Destroy alike. */
+  ObjectReceiver r = Receiver(1);
+  r.allocator.table = NULL;
+  CHECK_EQ_HEX(root->table->CreateBlowfishDecryptor(root, &r, kKey, 8), QEL_OK);
+  if (gDelivered != NULL) {
+    QelBlowfishCipher* cipher = (QelBlowfishCipher*)gDelivered;
+    cipher->table->Destroy(cipher, &r.allocator);
+  }
+
+  /* The regex slots ignore the receiver's allocator, also when Deliver refuses the object. */
+  r = Receiver(1);
+  r.allocator.table = &kHostAllocatorTable;
+  gHostAllocations = 0;
+  gDeliverResult = (Result)0xE0073333u;
+  CHECK_EQ_HEX(root->table->CreateRegex8(root, &r, "a+", 2, 0), 0xE0073333u);
+  CHECK_EQ_HEX(gHostAllocations, 0);
+  r = Receiver(1);
+  r.allocator.table = &kHostAllocatorTable;
+  CHECK_EQ_HEX(root->table->CreateRegex8(root, &r, "a+", 2, 0), QEL_OK);
+  CHECK_EQ_HEX(gHostAllocations, 0);
+  if (gDelivered != NULL) {
+    const ObjectAllocator libraryHeap = {NULL, NULL};
+    QelRegex8* regex = (QelRegex8*)gDelivered;
+    regex->table->Destroy(regex, &libraryHeap);
+  }
+}
+
 int main(void) {
   CHECK_EQ_HEX(QelModuleInit(), QEL_OK);
   TestClassIds();
@@ -202,6 +295,7 @@ int main(void) {
     TestCast(root);
     TestFacets(root);
     TestCreatingSlots(root);
+    TestFactoryPattern(root);
     CHECK_EQ_HEX(root->table->Release(root), 0);
   }
   CHECK_EQ_HEX(QelModuleFinish(), QEL_OK);
