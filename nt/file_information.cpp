@@ -12,6 +12,7 @@
 #include "drive_map.h"
 #include "file_attributes.h"
 #include "file_object.h"
+#include "file_query.h"
 #include "file_rename.h"
 #include "mapped_views.h"
 #include "object_namespace.h"
@@ -280,22 +281,10 @@ NTSTATUS ZwQueryInformationFile(HANDLE fileHandle, IO_STATUS_BLOCK* ioStatus, PV
   TraceCall call("ZwQueryInformationFile");
   call.InfoClass(informationClass);
   call.Length(length);
-  NTSTATUS status;
-  if (call.Faulted(&status)) {
-    if (ioStatus != nullptr) ioStatus->u.Status = status, ioStatus->Information = 0;
-    return call.Done(status);
-  }
-  ULONG needed = QueryRecordSize(informationClass);
-  if (needed == 0) return call.Done(STATUS_INVALID_INFO_CLASS);
-  if (length < needed) return call.Done(STATUS_INFO_LENGTH_MISMATCH);
-  if (information == nullptr || ioStatus == nullptr) return call.Done(STATUS_ACCESS_VIOLATION);
-  FileRef file(fileHandle);
-  ULONG written = 0;
-  status = file.get() == nullptr ? file.status()
-                                 : Query(*file.get(), information, length, informationClass, &written);
-  ioStatus->u.Status = status;
-  ioStatus->Information = written;
-  return call.Done(status);
+  return RunFileQuery(call, fileHandle, ioStatus, information, length,
+                      QueryRecordSize(informationClass), [&](FileObject& file, ULONG* written) {
+                        return Query(file, information, length, informationClass, written);
+                      });
 }
 
 NTSTATUS ZwSetInformationFile(HANDLE fileHandle, IO_STATUS_BLOCK* ioStatus, PVOID information,

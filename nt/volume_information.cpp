@@ -8,6 +8,7 @@
 
 #include "call_trace.h"
 #include "file_object.h"
+#include "file_query.h"
 #include "platform/nt_status.h"
 #include "platform/nt_volume.h"
 #include "status_from_errno.h"
@@ -118,21 +119,9 @@ NTSTATUS ZwQueryVolumeInformationFile(HANDLE fileHandle, IO_STATUS_BLOCK* ioStat
   TraceCall call("ZwQueryVolumeInformationFile");
   call.InfoClass(informationClass);
   call.Length(length);
-  NTSTATUS status;
-  if (call.Faulted(&status)) {
-    if (ioStatus != nullptr) ioStatus->u.Status = status, ioStatus->Information = 0;
-    return call.Done(status);
-  }
-  ULONG fixed = FixedPart(informationClass);
-  if (fixed == 0) return call.Done(STATUS_INVALID_INFO_CLASS);
-  if (length < fixed) return call.Done(STATUS_INFO_LENGTH_MISMATCH);
-  if (information == nullptr || ioStatus == nullptr) return call.Done(STATUS_ACCESS_VIOLATION);
-  FileRef file(fileHandle);
-  ULONG written = 0;
-  status = file.get() == nullptr
-               ? file.status()
-               : Query(*file.get(), static_cast<uint8_t*>(information), length, informationClass, &written);
-  ioStatus->u.Status = status;
-  ioStatus->Information = written;
-  return call.Done(status);
+  return RunFileQuery(call, fileHandle, ioStatus, information, length,
+                      FixedPart(informationClass), [&](FileObject& file, ULONG* written) {
+                        return Query(file, static_cast<uint8_t*>(information), length,
+                                     informationClass, written);
+                      });
 }
