@@ -134,7 +134,10 @@ typedef enum FILE_INFORMATION_CLASS {
   FileEndOfFileInformation = 20,        // S
   FileNetworkOpenInformation = 34,      // Q
   FileAttributeTagInformation = 35,     // Q
-  FileMaximumInformation = 76
+  FileMaximumInformation = 76,
+  // Callers pass any 32-bit number; these two make every value a valid one of the type.
+  FileInformationClassLowest_ = -0x7FFFFFFF - 1,
+  FileInformationClassHighest_ = 0x7FFFFFFF
 } FILE_INFORMATION_CLASS;
 
 // Times are 100-nanosecond units since 1601-01-01 UTC. In a set request 0 and -1 leave a time

@@ -61,7 +61,12 @@ QEL_NT_API NTSTATUS ZwUnmapViewOfSection(HANDLE processHandle, PVOID baseAddress
 QEL_NT_API NTSTATUS ZwFlushVirtualMemory(HANDLE processHandle, PVOID* baseAddress,
                                          SIZE_T* regionSize, IO_STATUS_BLOCK* ioStatus);
 
-typedef enum SYSTEM_INFORMATION_CLASS { SystemBasicInformation = 0 } SYSTEM_INFORMATION_CLASS;
+// Callers pass any 32-bit number; the two range values make every value a valid one of the type.
+typedef enum SYSTEM_INFORMATION_CLASS {
+  SystemBasicInformation = 0,
+  SystemInformationClassLowest_ = -0x7FFFFFFF - 1,
+  SystemInformationClassHighest_ = 0x7FFFFFFF
+} SYSTEM_INFORMATION_CLASS;
 
 //   offset size field
 //        0    4 Reserved

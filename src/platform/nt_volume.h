@@ -13,7 +13,10 @@ typedef enum FS_INFORMATION_CLASS {
   FileFsAttributeInformation = 5,
   FileFsFullSizeInformation = 7,
   FileFsObjectIdInformation = 8,
-  FileFsMaximumInformation = 16
+  FileFsMaximumInformation = 16,
+  // Callers pass any 32-bit number; these two make every value a valid one of the type.
+  FsInformationClassLowest_ = -0x7FFFFFFF - 1,
+  FsInformationClassHighest_ = 0x7FFFFFFF
 } FS_INFORMATION_CLASS;
 
 //   offset size field
