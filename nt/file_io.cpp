@@ -104,9 +104,14 @@ NTSTATUS Write(FileObject& file, const void* buffer, ULONG length, const LARGE_I
 
 using namespace qelnt;
 
-NTSTATUS ZwReadFile(HANDLE fileHandle, HANDLE, PIO_APC_ROUTINE, PVOID, IO_STATUS_BLOCK* ioStatus,
-                    PVOID buffer, ULONG length, LARGE_INTEGER* byteOffset, ULONG*) {
-  TraceCall call("ZwReadFile");
+namespace {
+
+// The frame ZwReadFile and ZwWriteFile share: the trace, the I/O count, injected faults, the
+// handle lookup and the I/O status block.
+template <class Transfer>
+NTSTATUS RunFileIo(const char* name, HANDLE fileHandle, IO_STATUS_BLOCK* ioStatus, ULONG length,
+                   Transfer transfer) {
+  TraceCall call(name);
   call.Length(length);
   call.CountIo();
   if (ioStatus == nullptr) return call.Done(STATUS_ACCESS_VIOLATION);
@@ -114,30 +119,29 @@ NTSTATUS ZwReadFile(HANDLE fileHandle, HANDLE, PIO_APC_ROUTINE, PVOID, IO_STATUS
   ULONG transferred = 0;
   if (!call.Faulted(&status)) {
     FileRef file(fileHandle);
-    status = file.get() == nullptr ? file.status()
-                                   : Read(*file.get(), buffer, length, byteOffset, &transferred);
+    status = file.get() == nullptr ? file.status() : transfer(*file.get(), &transferred);
   }
   ioStatus->u.Status = status;
   ioStatus->Information = transferred;
   return call.Done(status);
 }
 
+}  // namespace
+
+NTSTATUS ZwReadFile(HANDLE fileHandle, HANDLE, PIO_APC_ROUTINE, PVOID, IO_STATUS_BLOCK* ioStatus,
+                    PVOID buffer, ULONG length, LARGE_INTEGER* byteOffset, ULONG*) {
+  return RunFileIo("ZwReadFile", fileHandle, ioStatus, length,
+                   [&](FileObject& file, ULONG* transferred) {
+                     return Read(file, buffer, length, byteOffset, transferred);
+                   });
+}
+
 NTSTATUS ZwWriteFile(HANDLE fileHandle, HANDLE, PIO_APC_ROUTINE, PVOID, IO_STATUS_BLOCK* ioStatus,
                      const void* buffer, ULONG length, LARGE_INTEGER* byteOffset, ULONG*) {
-  TraceCall call("ZwWriteFile");
-  call.Length(length);
-  call.CountIo();
-  if (ioStatus == nullptr) return call.Done(STATUS_ACCESS_VIOLATION);
-  NTSTATUS status;
-  ULONG transferred = 0;
-  if (!call.Faulted(&status)) {
-    FileRef file(fileHandle);
-    status = file.get() == nullptr ? file.status()
-                                   : Write(*file.get(), buffer, length, byteOffset, &transferred);
-  }
-  ioStatus->u.Status = status;
-  ioStatus->Information = transferred;
-  return call.Done(status);
+  return RunFileIo("ZwWriteFile", fileHandle, ioStatus, length,
+                   [&](FileObject& file, ULONG* transferred) {
+                     return Write(file, buffer, length, byteOffset, transferred);
+                   });
 }
 
 NTSTATUS ZwFlushBuffersFile(HANDLE fileHandle, IO_STATUS_BLOCK* ioStatus) {
